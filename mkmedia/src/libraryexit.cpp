@@ -1,8 +1,8 @@
-#include "libraryexit.h"
+#include "mkmedia/src/libraryexit.h"
 
-#include "movie/moviemanagerimpl.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
 #include "mkmedia/soundmanager.h"
-#include "sound/soundmanagerbase.h"
+#include "mkmedia/src/sound/soundmanagerbase.h"
 
 namespace mk {
 namespace {

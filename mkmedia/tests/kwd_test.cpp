@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/kwd/kwdcontainer.h"
-#include "../src/sound/kwd/kwdkeys.h"
-#include "fixtures.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
+#include "mkmedia/src/sound/kwd/kwdkeys.h"
+#include "mkmedia/tests/fixtures.h"
 #include "mkmedia/kwdsettings.h"
 
 namespace {

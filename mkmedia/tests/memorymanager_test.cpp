@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/util/memorymanager.h"
+#include "mkmedia/src/sound/util/memorymanager.h"
 
 namespace {
 

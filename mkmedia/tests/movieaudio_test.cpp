@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../src/movie/audiowrap/defaultaudiointerface.h"
-#include "../src/movie/movieclip.h"
-#include "../src/movie/moviemanagerimpl.h"
-#include "../src/sound/soundmixer.h"
-#include "movietest_support.h"
-#include "soundtest_support.h"
+#include "mkmedia/src/movie/audiowrap/defaultaudiointerface.h"
+#include "mkmedia/src/movie/movieclip.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/tests/movietest_support.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 using mk::movie::DefaultAudioInterface;
 

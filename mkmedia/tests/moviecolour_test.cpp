@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "../src/theoraplayer/theoracolour.h"
-#include "../src/theoraplayer/theoraparalleldecode.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoraparalleldecode.h"
 
 using namespace mk::theora;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/movie/movieclip.h"
-#include "../src/movie/moviemanagerimpl.h"
-#include "movietest_support.h"
+#include "mkmedia/src/movie/movieclip.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/tests/movietest_support.h"
 #include "platform/window/gl_context.h"
 
 using namespace mk::movie;

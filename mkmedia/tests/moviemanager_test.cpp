@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../src/movie/movieclip.h"
-#include "../src/movie/moviemanagerimpl.h"
-#include "movietest_support.h"
-#include "soundtest_support.h"
+#include "mkmedia/src/movie/movieclip.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/tests/movietest_support.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 using namespace mk::movie;
 using mk_test::DebugLines;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../src/movie/player/moviedatasource.h"
-#include "../src/sound/util/debuglog.h"
-#include "../src/sound/util/soundclock.h"
-#include "../src/theoraplayer/theoravideoclip.h"
-#include "../src/theoraplayer/theoravideomanager.h"
-#include "../tools/movie_pattern.h"
-#include "fixtures.h"
+#include "mkmedia/src/movie/player/moviedatasource.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/tools/movie_pattern.h"
+#include "mkmedia/tests/fixtures.h"
 
 namespace mk_test {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/decoder/sounddecoderogg.h"
-#include "../src/sound/decoder/sounddecoderwav.h"
-#include "fixtures.h"
+#include "mkmedia/src/sound/decoder/sounddecoderogg.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
+#include "mkmedia/tests/fixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/util/soundmemory.h"
+#include "mkmedia/src/sound/util/soundmemory.h"
 #include "mkmedia/soundmemoryallocator.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/util/soundmemorypools.h"
+#include "mkmedia/src/sound/util/soundmemorypools.h"
 
 namespace {
 

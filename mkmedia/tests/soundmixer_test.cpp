@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/soundmixer.h"
-#include "../src/sound/timestretch.h"
-#include "../src/sound/platform/soundoutput.h"
-#include "../src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/timestretch.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "platform/audio/audio.h"
 
 namespace {

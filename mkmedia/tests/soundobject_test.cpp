@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/kwd/kwdcontainer.h"
-#include "../src/sound/soundmixer.h"
-#include "../src/sound/soundobjectbase.h"
-#include "../src/sound/util/debuglog.h"
-#include "soundtest_support.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 namespace {
 

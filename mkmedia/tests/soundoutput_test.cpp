@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/platform/outputstate.h"
-#include "../src/sound/platform/soundoutput.h"
-#include "../src/sound/platform/soundwavevoice.h"
-#include "../src/sound/util/debuglog.h"
-#include "../src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/platform/outputstate.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/sound/platform/soundwavevoice.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "platform/audio/audio.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
 #include "mkmedia/moviemanager.h"
-#include "../src/sound/util/soundclock.h"
-#include "soundtest_support.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 namespace {
 

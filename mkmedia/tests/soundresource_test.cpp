@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/sound/resource/soundfile.h"
-#include "../src/sound/resource/soundresourcemanager.h"
-#include "../src/sound/util/debuglog.h"
-#include "soundtest_support.h"
+#include "mkmedia/src/sound/resource/soundfile.h"
+#include "mkmedia/src/sound/resource/soundresourcemanager.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../src/sound/platform/soundoutput.h"
-#include "../src/sound/soundmanagerbase.h"
-#include "../src/sound/util/soundclock.h"
-#include "fixtures.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/sound/soundmanagerbase.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/tests/fixtures.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/audio/audio.h"
 

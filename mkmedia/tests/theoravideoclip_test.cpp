@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "movietest_support.h"
+#include "mkmedia/tests/movietest_support.h"
 
 using namespace mk::theora;
 using mk_test::DebugLines;

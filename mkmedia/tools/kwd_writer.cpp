@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/sound/kwd/kwdcontainer.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
 
 namespace {
 

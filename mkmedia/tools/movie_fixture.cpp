@@ -19,7 +19,7 @@
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
-#include "movie_pattern.h"
+#include "mkmedia/tools/movie_pattern.h"
 
 namespace {
 

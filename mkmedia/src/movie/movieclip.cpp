@@ -1,4 +1,4 @@
-#include "movieclip.h"
+#include "mkmedia/src/movie/movieclip.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,15 +6,15 @@
 #include <mutex>
 #include <thread>
 
-#include "../sound/soundobjectbase.h"
-#include "../sound/util/debuglog.h"
-#include "../theoraplayer/theoraaudiointerface.h"
-#include "../theoraplayer/theorabuffer.h"
-#include "../theoraplayer/theoravideoclip.h"
-#include "../theoraplayer/theoravideomanager.h"
-#include "moviegl.h"
-#include "moviemanagerimpl.h"
-#include "player/moviedatasource.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/theoraplayer/theoraaudiointerface.h"
+#include "mkmedia/src/theoraplayer/theorabuffer.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/src/movie/moviegl.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/src/movie/player/moviedatasource.h"
 
 namespace mk::movie {
 

@@ -1,4 +1,4 @@
-#include "moviegl.h"
+#include "mkmedia/src/movie/moviegl.h"
 
 namespace mk::movie {
 

@@ -1,18 +1,18 @@
-#include "moviemanagerimpl.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "../libraryexit.h"
-#include "../sound/soundmixer.h"
-#include "../sound/util/debuglog.h"
-#include "../theoraplayer/theoravideoclip.h"
-#include "../theoraplayer/theoravideomanager.h"
-#include "audiowrap/defaultaudiointerface.h"
+#include "mkmedia/src/libraryexit.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/src/movie/audiowrap/defaultaudiointerface.h"
 #include "mkmedia/soundmanager.h"
-#include "movieclip.h"
+#include "mkmedia/src/movie/movieclip.h"
 
 namespace mk::movie {
 

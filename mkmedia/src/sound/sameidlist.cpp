@@ -1,6 +1,6 @@
-#include "sameidlist.h"
+#include "mkmedia/src/sound/sameidlist.h"
 
-#include "soundobjectbase.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
 
 namespace mk::sound {
 

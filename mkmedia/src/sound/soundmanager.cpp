@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "mkmedia/soundmemoryallocator.h"
-#include "platform/soundoutput.h"
-#include "../libraryexit.h"
-#include "resource/soundfile.h"
-#include "resource/soundresourcemanager.h"
-#include "soundmanagerbase.h"
-#include "soundmixer.h"
-#include "soundobjectbase.h"
-#include "soundservices.h"
-#include "util/debuglog.h"
-#include "util/soundallocator.h"
-#include "util/soundclock.h"
-#include "util/soundmemory.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/libraryexit.h"
+#include "mkmedia/src/sound/resource/soundfile.h"
+#include "mkmedia/src/sound/resource/soundresourcemanager.h"
+#include "mkmedia/src/sound/soundmanagerbase.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/soundservices.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundallocator.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundmemory.h"
 
 namespace mk::sound {
 namespace {

@@ -1,16 +1,16 @@
-#include "soundmanagerbase.h"
+#include "mkmedia/src/sound/soundmanagerbase.h"
 
 #include <algorithm>
 
 #include "mkmedia/soundmemoryallocator.h"
-#include "platform/soundoutput.h"
-#include "resource/soundresourcemanager.h"
-#include "soundmixer.h"
-#include "soundobjectbase.h"
-#include "soundservices.h"
-#include "util/debuglog.h"
-#include "util/soundclock.h"
-#include "util/soundthread.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/sound/resource/soundresourcemanager.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/soundservices.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 
 namespace mk::sound {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mkmedia/soundmanager.h"
-#include "util/soundallocator.h"
-#include "util/soundtaskmanager.h"
+#include "mkmedia/src/sound/util/soundallocator.h"
+#include "mkmedia/src/sound/util/soundtaskmanager.h"
 
 namespace mk::sound {
 

@@ -1,12 +1,12 @@
-#include "soundmixer.h"
+#include "mkmedia/src/sound/soundmixer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "mkmedia/soundmemoryallocator.h"
-#include "platform/soundoutput.h"
-#include "util/soundthread.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 
 namespace mk::sound {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "wavebuffer.h"
+#include "mkmedia/src/sound/wavebuffer.h"
 
 namespace mk::sound {
 

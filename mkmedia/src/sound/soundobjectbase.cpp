@@ -1,17 +1,17 @@
-#include "soundobjectbase.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "decoder/sounddecoderogg.h"
-#include "decoder/sounddecoderwav.h"
-#include "resource/soundresourcemanager.h"
-#include "sameidlist.h"
-#include "soundmixer.h"
-#include "soundservices.h"
-#include "timestretch.h"
-#include "util/debuglog.h"
+#include "mkmedia/src/sound/decoder/sounddecoderogg.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
+#include "mkmedia/src/sound/resource/soundresourcemanager.h"
+#include "mkmedia/src/sound/sameidlist.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/soundservices.h"
+#include "mkmedia/src/sound/timestretch.h"
+#include "mkmedia/src/sound/util/debuglog.h"
 
 namespace mk::sound {
 namespace {

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include "decoder/sounddecoder.h"
-#include "kwd/kwdcontainer.h"
+#include "mkmedia/src/sound/decoder/sounddecoder.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
 #include "mkmedia/soundmanager.h"
-#include "util/soundallocator.h"
-#include "util/soundtaskmanager.h"
+#include "mkmedia/src/sound/util/soundallocator.h"
+#include "mkmedia/src/sound/util/soundtaskmanager.h"
 
 namespace mk::sound {
 

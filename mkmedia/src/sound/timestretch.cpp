@@ -1,4 +1,4 @@
-#include "timestretch.h"
+#include "mkmedia/src/sound/timestretch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "wavebuffer.h"
+#include "mkmedia/src/sound/wavebuffer.h"
 
 #include "mkmedia/soundmemoryallocator.h"
 

@@ -1,4 +1,4 @@
-#include "theorabuffer.h"
+#include "mkmedia/src/theoraplayer/theorabuffer.h"
 
 #include <climits>
 #include <cstring>

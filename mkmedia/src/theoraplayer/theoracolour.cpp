@@ -1,4 +1,4 @@
-#include "theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
 
 #include <algorithm>
 #include <cstring>

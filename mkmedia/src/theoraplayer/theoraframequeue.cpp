@@ -1,6 +1,6 @@
-#include "theoraframequeue.h"
+#include "mkmedia/src/theoraplayer/theoraframequeue.h"
 
-#include "theorabuffer.h"
+#include "mkmedia/src/theoraplayer/theorabuffer.h"
 
 namespace mk::theora {
 

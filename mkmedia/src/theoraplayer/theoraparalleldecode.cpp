@@ -1,6 +1,6 @@
-#include "theoraparalleldecode.h"
+#include "mkmedia/src/theoraplayer/theoraparalleldecode.h"
 
-#include "../sound/util/soundthread.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 
 namespace mk::theora {
 

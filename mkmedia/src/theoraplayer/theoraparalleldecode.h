@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
 
 namespace mk::theora {
 

@@ -1,4 +1,4 @@
-#include "theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
@@ -8,14 +8,14 @@
 #include <cstring>
 #include <new>
 
-#include "../sound/util/debuglog.h"
-#include "../sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "mkmedia/soundmemoryallocator.h"
 #include "platform/gpu/types.h"
-#include "theoraaudiointerface.h"
-#include "theoracolour.h"
-#include "theoradatasource.h"
-#include "theoravideomanager.h"
+#include "mkmedia/src/theoraplayer/theoraaudiointerface.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoradatasource.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
 
 namespace mk::theora {
 

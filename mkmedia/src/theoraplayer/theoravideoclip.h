@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "theoraframequeue.h"
-#include "theoratimer.h"
+#include "mkmedia/src/theoraplayer/theoraframequeue.h"
+#include "mkmedia/src/theoraplayer/theoratimer.h"
 
 namespace mk::theora {
 

@@ -1,15 +1,15 @@
-#include "theoravideomanager.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "../sound/util/debuglog.h"
-#include "../sound/util/soundclock.h"
-#include "../sound/util/soundthread.h"
-#include "theoraaudiointerface.h"
-#include "theoradatasource.h"
-#include "theoraparalleldecode.h"
-#include "theoravideoclip.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundthread.h"
+#include "mkmedia/src/theoraplayer/theoraaudiointerface.h"
+#include "mkmedia/src/theoraplayer/theoradatasource.h"
+#include "mkmedia/src/theoraplayer/theoraparalleldecode.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
 
 namespace mk::theora {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
 
 namespace mk::theora {
 

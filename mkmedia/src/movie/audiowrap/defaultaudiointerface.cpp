@@ -1,7 +1,7 @@
-#include "defaultaudiointerface.h"
+#include "mkmedia/src/movie/audiowrap/defaultaudiointerface.h"
 
-#include "../../sound/soundmixer.h"
-#include "../../theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
 
 namespace mk::movie {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "../../sound/wavebuffer.h"
-#include "../../theoraplayer/theoraaudiointerface.h"
-#include "../../theoraplayer/theoratimer.h"
+#include "mkmedia/src/sound/wavebuffer.h"
+#include "mkmedia/src/theoraplayer/theoraaudiointerface.h"
+#include "mkmedia/src/theoraplayer/theoratimer.h"
 
 namespace mk::movie {
 

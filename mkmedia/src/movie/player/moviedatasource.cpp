@@ -1,4 +1,4 @@
-#include "moviedatasource.h"
+#include "mkmedia/src/movie/player/moviedatasource.h"
 
 #include <algorithm>
 #include <climits>

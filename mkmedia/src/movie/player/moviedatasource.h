@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "../../theoraplayer/theoradatasource.h"
+#include "mkmedia/src/theoraplayer/theoradatasource.h"
 #include "mkmedia/moviedata.h"
 
 namespace mk::movie {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "../wavebuffer.h"
+#include "mkmedia/src/sound/wavebuffer.h"
 
 namespace mk::sound {
 

@@ -1,4 +1,4 @@
-#include "sounddecoderogg.h"
+#include "mkmedia/src/sound/decoder/sounddecoderogg.h"
 
 #include <algorithm>
 #include <cstring>

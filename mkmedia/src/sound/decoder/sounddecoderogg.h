@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "sounddecoder.h"
+#include "mkmedia/src/sound/decoder/sounddecoder.h"
 
 namespace mk::sound::decoder {
 

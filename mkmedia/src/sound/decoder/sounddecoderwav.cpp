@@ -1,4 +1,4 @@
-#include "sounddecoderwav.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sounddecoder.h"
+#include "mkmedia/src/sound/decoder/sounddecoder.h"
 
 namespace mk::sound::decoder {
 

@@ -1,10 +1,10 @@
-#include "kwdcontainer.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
 
 #include <cstring>
 
 #include "crypto/block_cipher.h"
 #include "crypto/md5.h"
-#include "kwdkeys.h"
+#include "mkmedia/src/sound/kwd/kwdkeys.h"
 
 namespace mk::sound::kwd {
 namespace {

@@ -1,4 +1,4 @@
-#include "kwdkeys.h"
+#include "mkmedia/src/sound/kwd/kwdkeys.h"
 
 #include <array>
 #include <cstring>

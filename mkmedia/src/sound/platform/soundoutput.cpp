@@ -1,4 +1,4 @@
-#include "soundoutput.h"
+#include "mkmedia/src/sound/platform/soundoutput.h"
 
 #include <atomic>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "../util/soundclock.h"
-#include "../util/soundthread.h"
-#include "outputstate.h"
-#include "soundwavevoice.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundthread.h"
+#include "mkmedia/src/sound/platform/outputstate.h"
+#include "mkmedia/src/sound/platform/soundwavevoice.h"
 
 namespace mk::sound {
 

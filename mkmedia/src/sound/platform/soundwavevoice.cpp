@@ -1,12 +1,12 @@
-#include "soundwavevoice.h"
+#include "mkmedia/src/sound/platform/soundwavevoice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "../util/debuglog.h"
+#include "mkmedia/src/sound/util/debuglog.h"
 #include "mkmedia/soundmemoryallocator.h"
-#include "outputstate.h"
+#include "mkmedia/src/sound/platform/outputstate.h"
 
 namespace mk::sound {
 

@@ -1,4 +1,4 @@
-#include "soundfile.h"
+#include "mkmedia/src/sound/resource/soundfile.h"
 
 #include <atomic>
 #include <cerrno>

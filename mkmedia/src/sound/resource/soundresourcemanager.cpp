@@ -1,10 +1,10 @@
-#include "soundresourcemanager.h"
+#include "mkmedia/src/sound/resource/soundresourcemanager.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "../util/debuglog.h"
-#include "../util/soundthread.h"
+#include "mkmedia/src/sound/util/debuglog.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 #include "mkmedia/soundmemoryallocator.h"
 
 namespace mk::sound {

@@ -3,7 +3,7 @@
 
 #include "mkmedia/soundmemoryallocator.h"
 #include "mkmedia/soundresource.h"
-#include "soundfile.h"
+#include "mkmedia/src/sound/resource/soundfile.h"
 
 namespace mk::sound {
 

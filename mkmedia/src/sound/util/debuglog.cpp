@@ -1,4 +1,4 @@
-#include "debuglog.h"
+#include "mkmedia/src/sound/util/debuglog.h"
 
 #include <atomic>
 #include <cstdarg>

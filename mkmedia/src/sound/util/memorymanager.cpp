@@ -1,4 +1,4 @@
-#include "memorymanager.h"
+#include "mkmedia/src/sound/util/memorymanager.h"
 
 #include <cstring>
 #include <new>

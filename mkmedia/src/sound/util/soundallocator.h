@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "soundmemory.h"
+#include "mkmedia/src/sound/util/soundmemory.h"
 
 namespace mk::sound {
 

@@ -1,4 +1,4 @@
-#include "soundclock.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 
 #include <atomic>
 #include <mutex>

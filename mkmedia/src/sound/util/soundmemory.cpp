@@ -1,4 +1,4 @@
-#include "soundmemory.h"
+#include "mkmedia/src/sound/util/soundmemory.h"
 
 #include <climits>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "mkmedia/soundmemoryallocator.h"
-#include "soundmemorypools.h"
+#include "mkmedia/src/sound/util/soundmemorypools.h"
 
 namespace mk::sound {
 

@@ -1,7 +1,7 @@
 #include "mkmedia/soundmemoryallocator.h"
 
-#include "soundmemory.h"
-#include "soundmemorypools.h"
+#include "mkmedia/src/sound/util/soundmemory.h"
+#include "mkmedia/src/sound/util/soundmemorypools.h"
 
 namespace mk::sound {
 

@@ -1,4 +1,4 @@
-#include "soundmemorypools.h"
+#include "mkmedia/src/sound/util/soundmemorypools.h"
 
 #include <climits>
 #include <cstdio>

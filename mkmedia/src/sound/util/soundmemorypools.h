@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "memorymanager.h"
+#include "mkmedia/src/sound/util/memorymanager.h"
 
 namespace mk::sound {
 

@@ -1,8 +1,8 @@
-#include "soundtaskmanager.h"
+#include "mkmedia/src/sound/util/soundtaskmanager.h"
 
 #include <algorithm>
 
-#include "soundthread.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 
 namespace mk::sound::util {
 

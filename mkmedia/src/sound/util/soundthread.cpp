@@ -1,4 +1,4 @@
-#include "soundthread.h"
+#include "mkmedia/src/sound/util/soundthread.h"
 
 #include <unistd.h>
 
