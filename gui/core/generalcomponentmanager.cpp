@@ -1,10 +1,10 @@
-#include "core/generalcomponentmanager.h"
+#include "gui/core/generalcomponentmanager.h"
 
-#include "core/guimanager.h"
-#include "menu/guiresourceloader.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -1,6 +1,6 @@
-#include "core/guibuiltinids.h"
+#include "gui/core/guibuiltinids.h"
 
-#include "core/guiid.h"
+#include "gui/core/guiid.h"
 
 namespace mk::gui {
 

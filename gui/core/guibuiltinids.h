@@ -4,8 +4,8 @@
 // per manager so that nodes compare ids instead of texts, and three tuning values of touch and
 // transitions.
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

@@ -1,9 +1,9 @@
-#include "core/guiclock.h"
+#include "gui/core/guiclock.h"
 
 #include <atomic>
 
-#include "core/guiclock_testing.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guiclock_testing.h"
+#include "gui/nutmeg/nmlog.h"
 #include "platform/os/clock.h"
 
 namespace mk::gui {

@@ -1,4 +1,4 @@
-#include "core/guicrc32.h"
+#include "gui/core/guicrc32.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "core/guicursorbracket.h"
+#include "gui/core/guicursorbracket.h"
 
-#include "core/guicursor.h"
+#include "gui/core/guicursor.h"
 
 namespace mk::gui {
 

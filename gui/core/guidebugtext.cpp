@@ -1,11 +1,11 @@
-#include "core/guidebugtext.h"
+#include "gui/core/guidebugtext.h"
 
 #include <algorithm>
 
-#include "core/guidraw.h"
-#include "core/guifontholder.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmqid.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifontholder.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

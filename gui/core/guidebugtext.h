@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui {
 

@@ -1,10 +1,10 @@
-#include "core/guidraw.h"
+#include "gui/core/guidraw.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui::GuiDraw {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/guiease.h"
+#include "gui/core/guiease.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/os/file.h"
 #include "zu/foundation/memory.h"
 

@@ -1,4 +1,4 @@
-#include "core/guifitting.h"
+#include "gui/core/guifitting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
-#include "text/GuiFontManager.h"
-#include "text/guitextimage.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 

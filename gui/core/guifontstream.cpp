@@ -1,10 +1,10 @@
-#include "core/guifontstream.h"
+#include "gui/core/guifontstream.h"
 
 #include FT_SYSTEM_H
 
 #include <cstring>
 
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 namespace mk::gui {
 namespace {

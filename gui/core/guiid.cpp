@@ -1,4 +1,4 @@
-#include "core/guiid.h"
+#include "gui/core/guiid.h"
 
 #include <cstring>
 

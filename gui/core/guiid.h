@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

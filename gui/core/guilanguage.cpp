@@ -1,4 +1,4 @@
-#include "core/guilanguage.h"
+#include "gui/core/guilanguage.h"
 
 namespace mk::gui {
 

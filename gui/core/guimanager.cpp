@@ -1,31 +1,31 @@
-#include "core/guimanager.h"
+#include "gui/core/guimanager.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "core/generalcomponentmanager.h"
-#include "core/guibehavior.h"
-#include "core/guibuiltinids.h"
-#include "core/guiclock.h"
-#include "core/guicursor.h"
-#include "core/guidebugtext.h"
-#include "core/guifile.h"
-#include "core/guifontholder.h"
-#include "core/guiid.h"
-#include "core/guitext.h"
-#include "input/guicollisionmanager.h"
-#include "input/guitouchmanager.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menu/guiresourceloader.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/guilayer.h"
-#include "nodes/guiobjectfactory.h"
-#include "nutmeg/nmdwapi.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/generalcomponentmanager.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guiclock.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guidebugtext.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guitext.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

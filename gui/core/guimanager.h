@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/guisystem.h"
-#include "input/guifocusmanager.h"
-#include "menu/guitexturemanager.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmqid.h"
-#include "text/guitextimage.h"
+#include "gui/core/guisystem.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 

@@ -1,16 +1,16 @@
 // Fitting a design to the screen, the projection, the draw pass, the present step and the colour
 // filter of GuiManager. The geometry itself is computed in guifitting.
 
-#include "core/guibehavior.h"
-#include "core/guicursor.h"
-#include "core/guicursorbracket.h"
-#include "core/guidebugtext.h"
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "input/guifocusmanager.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guicursorbracket.h"
+#include "gui/core/guidebugtext.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace mk::gui {
 

@@ -1,20 +1,20 @@
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 
 #include <algorithm>
 
-#include "core/guicursor.h"
-#include "core/guicursorbracket.h"
-#include "core/guidebugtext.h"
-#include "core/guifile.h"
-#include "core/guibuiltinids.h"
-#include "core/guimanager.h"
-#include "core/guisystem_testing.h"
-#include "core/guitextinput.h"
-#include "input/guicollisionmanager.h"
-#include "input/guifocusmanager.h"
-#include "input/guitouchmanager.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/guiobjectfactory.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guicursorbracket.h"
+#include "gui/core/guidebugtext.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem_testing.h"
+#include "gui/core/guitextinput.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/guiobjectfactory.h"
 
 namespace mk::gui {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/guiwebview.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/core/guiwebview.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -1,4 +1,4 @@
-#include "core/guitext.h"
+#include "gui/core/guitext.h"
 
 #include <utf8.h>
 

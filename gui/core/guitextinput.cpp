@@ -1,20 +1,20 @@
-#include "core/guitextinput.h"
+#include "gui/core/guitextinput.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "core/guidraw.h"
-#include "core/guifitting.h"
-#include "core/guifontholder.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "core/guitext.h"
-#include "core/guitextinput_testing.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/core/guitext.h"
+#include "gui/core/guitextinput_testing.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "platform/window/text_entry.h"
-#include "text/GuiFontManager.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace mk::gui {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmtexture.h"
-#include "text/guitextimage.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "gui/text/guitextimage.h"
 
 namespace platform::window {
 struct TextEntryEvent;

@@ -1,4 +1,4 @@
-#include "core/guiwebview.h"
+#include "gui/core/guiwebview.h"
 
 #include "platform/os/open_url.h"
 

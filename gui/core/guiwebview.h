@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -1,6 +1,6 @@
-#include "core/guixml.h"
+#include "gui/core/guixml.h"
 
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 namespace mk::gui {
 

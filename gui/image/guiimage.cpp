@@ -1,10 +1,10 @@
-#include "image/guiimage.h"
+#include "gui/image/guiimage.h"
 
 #include <algorithm>
 
-#include "image/png_reader.h"
-#include "image/webp_reader.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/png_reader.h"
+#include "gui/image/webp_reader.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

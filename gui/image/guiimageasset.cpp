@@ -1,14 +1,14 @@
-#include "image/guiimageasset.h"
+#include "gui/image/guiimageasset.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "core/guidraw.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "menu/guitexturemanager.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

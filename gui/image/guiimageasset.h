@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "menu/guiatlas.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmqid.h"
+#include "gui/menu/guiatlas.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

@@ -1,12 +1,12 @@
-#include "image/nmimage.h"
+#include "gui/image/nmimage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "image/png_reader.h"
-#include "image/webp_reader.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/png_reader.h"
+#include "gui/image/webp_reader.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg {
 

@@ -1,13 +1,13 @@
-#include "image/png_reader.h"
+#include "gui/image/png_reader.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
 
-#include "image/nmimage.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg::detail {
 namespace {

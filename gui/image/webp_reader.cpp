@@ -1,12 +1,12 @@
-#include "image/webp_reader.h"
+#include "gui/image/webp_reader.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <cstring>
 
-#include "image/nmimage.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg::detail {
 

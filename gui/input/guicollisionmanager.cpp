@@ -1,13 +1,13 @@
-#include "input/guicollisionmanager.h"
+#include "gui/input/guicollisionmanager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/guimanager.h"
-#include "input/guifocusmanager.h"
-#include "input/guitouchmanager.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

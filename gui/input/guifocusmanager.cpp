@@ -1,23 +1,23 @@
-#include "input/guifocusmanager.h"
+#include "gui/input/guifocusmanager.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
-#include "core/guicursor.h"
-#include "core/guimanager.h"
-#include "input/guicollisionmanager.h"
-#include "input/guitouchmanager.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/guiattachmentlist.h"
-#include "widgets/guisliderbar.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/guiattachmentlist.h"
+#include "gui/widgets/guisliderbar.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace mk::gui {
 

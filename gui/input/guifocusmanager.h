@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

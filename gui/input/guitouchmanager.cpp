@@ -1,12 +1,12 @@
-#include "input/guitouchmanager.h"
+#include "gui/input/guitouchmanager.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
-#include "core/guimanager.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guimanager.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

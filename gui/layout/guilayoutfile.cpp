@@ -1,4 +1,4 @@
-#include "layout/guilayoutfile.h"
+#include "gui/layout/guilayoutfile.h"
 
 #include <tinyxml2.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/guifile.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guifile.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -1,11 +1,11 @@
-#include "layout/keyframetimeline.h"
+#include "gui/layout/keyframetimeline.h"
 
 #include <cfloat>
 #include <cstring>
 
-#include "layout/guilayoutfile.h"
-#include "menu/keyframelist.h"
-#include "nutmeg/nmlog.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/menu/keyframelist.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

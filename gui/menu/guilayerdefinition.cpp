@@ -1,16 +1,16 @@
-#include "menu/guilayerdefinition.h"
+#include "gui/menu/guilayerdefinition.h"
 
 #include <tinyxml2.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "menu/guimenu.h"
-#include "menu/guimenucontroller.h"
-#include "menu/guitypedchildren.h"
-#include "nodes/guilayer.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guimenucontroller.h"
+#include "gui/menu/guitypedchildren.h"
+#include "gui/nodes/guilayer.h"
 
 namespace mk::gui {
 

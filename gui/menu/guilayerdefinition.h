@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace tinyxml2 {
 class XMLElement;

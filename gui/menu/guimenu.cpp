@@ -1,16 +1,16 @@
-#include "menu/guimenu.h"
+#include "gui/menu/guimenu.h"
 
 #include <tinyxml2.h>
 
-#include "core/guibehavior.h"
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenucontroller.h"
-#include "menu/guitexturemanager.h"
-#include "widgets/guiattachmentlist.h"
-#include "widgets/guibuttonbehavior.h"
-#include "widgets/guicollision.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenucontroller.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/widgets/guiattachmentlist.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/widgets/guicollision.h"
 
 namespace mk::gui {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/guilayer.h"
-#include "nodes/guinode.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace tinyxml2 {
 class XMLElement;

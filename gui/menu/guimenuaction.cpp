@@ -1,4 +1,4 @@
-#include "menu/guimenuaction.h"
+#include "gui/menu/guimenuaction.h"
 
 #include <tinyxml2.h>
 
@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/guibuiltinids.h"
-#include "core/guimanager.h"
-#include "layout/keyframetimeline.h"
-#include "menu/guimenu.h"
-#include "menu/guitransition.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/guinode.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransition.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace tinyxml2 {
 class XMLElement;

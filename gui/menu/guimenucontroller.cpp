@@ -1,14 +1,14 @@
-#include "menu/guimenucontroller.h"
+#include "gui/menu/guimenucontroller.h"
 
 #include <tinyxml2.h>
 
 #include <cstring>
 
-#include "menu/guimenu.h"
-#include "menu/guimenuaction.h"
-#include "menu/guitransition.h"
-#include "menu/guitypedchildren.h"
-#include "nodes/guinode.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guimenuaction.h"
+#include "gui/menu/guitransition.h"
+#include "gui/menu/guitypedchildren.h"
+#include "gui/nodes/guinode.h"
 
 namespace mk::gui {
 

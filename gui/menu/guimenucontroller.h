@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "nodes/guicollisionlistener.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
-#include "widgets/guibuttonbehavior.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace tinyxml2 {
 class XMLElement;

@@ -1,19 +1,19 @@
-#include "menu/guiresourceloader.h"
+#include "gui/menu/guiresourceloader.h"
 
 #include <cstring>
 #include <vector>
 
-#include "core/guifile.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "layout/guilayoutfile.h"
-#include "menu/guimenu.h"
-#include "nodes/componentnode.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/guilayer.h"
-#include "nodes/guiobjectfactory.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -1,4 +1,4 @@
-#include "menu/guitexturemanager.h"
+#include "gui/menu/guitexturemanager.h"
 
 #include <tinyxml2.h>
 
@@ -7,12 +7,12 @@
 #include <iterator>
 #include <strings.h>
 
-#include "core/guicrc32.h"
-#include "core/guifile.h"
-#include "core/guilanguage.h"
-#include "core/guimanager.h"
-#include "core/guixml.h"
-#include "image/guiimage.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guilanguage.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guixml.h"
+#include "gui/image/guiimage.h"
 
 namespace mk::gui {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "menu/guiatlas.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/menu/guiatlas.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace tinyxml2 {
 class XMLElement;

@@ -1,13 +1,13 @@
-#include "menu/guitransition.h"
+#include "gui/menu/guitransition.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "core/guimanager.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

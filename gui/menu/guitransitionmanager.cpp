@@ -1,13 +1,13 @@
-#include "menu/guitransitionmanager.h"
+#include "gui/menu/guitransitionmanager.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "core/guibehavior.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

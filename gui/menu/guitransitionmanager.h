@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "menu/guitransition.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/menu/guitransition.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

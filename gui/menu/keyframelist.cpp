@@ -1,12 +1,12 @@
-#include "menu/keyframelist.h"
+#include "gui/menu/keyframelist.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/guiid.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guiid.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "nodes/guinodefacets.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guinodefacets.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

@@ -1,12 +1,12 @@
-#include "nodes/componentnode.h"
+#include "gui/nodes/componentnode.h"
 
 #include <cstring>
 
-#include "core/guicrc32.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/elementgenerator.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/elementgenerator.h"
 
 namespace mk::gui {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "nodes/guinode.h"
-#include "nodes/propertyreader.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/propertyreader.h"
 
 namespace mk::gui {
 

@@ -1,18 +1,18 @@
-#include "nodes/elementgenerator.h"
+#include "gui/nodes/elementgenerator.h"
 
 #include <cstring>
 
-#include "core/generalcomponentmanager.h"
-#include "core/guicrc32.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "nodes/componentnode.h"
-#include "nodes/guinode.h"
-#include "nodes/guiobjectfactory.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/generalcomponentmanager.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -1,23 +1,23 @@
-#include "nodes/guilayer.h"
+#include "gui/nodes/guilayer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "core/generalcomponentmanager.h"
-#include "core/guibuiltinids.h"
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "menu/guiresourceloader.h"
-#include "nodes/guiobjectfactory.h"
-#include "nodes/guiplacement.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
-#include "widgets/guibuttonbehavior.h"
-#include "widgets/guicollision.h"
+#include "gui/core/generalcomponentmanager.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/nodes/guiplacement.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/widgets/guicollision.h"
 
 namespace mk::gui {
 

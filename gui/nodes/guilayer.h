@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "image/guiimageasset.h"
-#include "nodes/guinode.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmqid.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

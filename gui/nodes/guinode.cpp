@@ -1,4 +1,4 @@
-#include "nodes/guinode.h"
+#include "gui/nodes/guinode.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/guidraw.h"
-#include "core/guifitting.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "menu/guiresourceloader.h"
-#include "menu/keyframelist.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/menu/keyframelist.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

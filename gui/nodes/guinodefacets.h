@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

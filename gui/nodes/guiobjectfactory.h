@@ -9,8 +9,8 @@
 // unsupported, as it does for a name it does not know. Node operations answer the node as a
 // `GuiNode`; the class casts (`asButtonComponentNode` ...) give the class.
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

@@ -1,8 +1,8 @@
-#include "nodes/guiplacement.h"
+#include "gui/nodes/guiplacement.h"
 
 #include <cmath>
 
-#include "core/guifitting.h"
+#include "gui/core/guifitting.h"
 
 namespace mk::gui {
 

@@ -1,16 +1,16 @@
-#include "nodes/imagenode.h"
+#include "gui/nodes/imagenode.h"
 
 #include <cstdint>
 
-#include "core/guidraw.h"
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui {
 

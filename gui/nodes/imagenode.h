@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "nodes/picturenode.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nodes/picturenode.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui {
 

@@ -1,9 +1,9 @@
-#include "nodes/ninegridnode.h"
+#include "gui/nodes/ninegridnode.h"
 
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/propertyreader.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/propertyreader.h"
 
 namespace mk::gui {
 

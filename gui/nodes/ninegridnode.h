@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "nodes/picturenode.h"
+#include "gui/nodes/picturenode.h"
 
 namespace mk::gui {
 

@@ -1,16 +1,16 @@
-#include "nodes/numericalnode.h"
+#include "gui/nodes/numericalnode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

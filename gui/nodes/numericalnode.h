@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "nodes/picturenode.h"
+#include "gui/nodes/picturenode.h"
 
 namespace mk::gui {
 

@@ -1,12 +1,12 @@
-#include "nodes/picturenode.h"
+#include "gui/nodes/picturenode.h"
 
-#include "core/guifitting.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace mk::gui {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "nodes/guinode.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

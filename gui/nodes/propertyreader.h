@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

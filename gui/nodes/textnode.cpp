@@ -1,4 +1,4 @@
-#include "nodes/textnode.h"
+#include "gui/nodes/textnode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,17 +6,17 @@
 #include <limits>
 #include <string_view>
 
-#include "core/guidraw.h"
-#include "core/guifitting.h"
-#include "core/guifontholder.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmdwapi.h"
-#include "text/GuiFontManager.h"
-#include "text/guilinebreak.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guilinebreak.h"
 
 namespace mk::gui {
 

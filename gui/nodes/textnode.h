@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "nodes/guinode.h"
-#include "nutmeg/nmlog.h"
-#include "text/guitextimage.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 

@@ -1,25 +1,25 @@
-#include "nodes/widgetnode.h"
+#include "gui/nodes/widgetnode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/guibuiltinids.h"
-#include "core/guidraw.h"
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "input/guifocusmanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/componentnode.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/guilayer.h"
-#include "nodes/guiobjectfactory.h"
-#include "nodes/guiplacement.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/drawerstate.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/nodes/guiplacement.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/drawerstate.h"
 
 namespace mk::gui {
 

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/guicollisionlistener.h"
-#include "nodes/guinode.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui {
 

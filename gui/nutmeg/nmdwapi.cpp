@@ -1,10 +1,10 @@
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 #include <utility>
 #include <vector>
 
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace nutmeg {
 

@@ -1,4 +1,4 @@
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg {
 

@@ -1,4 +1,4 @@
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 #include <cassert>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 #include "platform/os/debug.h"
 #include "zu/foundation/memory.h"
 

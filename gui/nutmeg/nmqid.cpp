@@ -1,7 +1,7 @@
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 #include "crypto/md5.h"
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace nutmeg {
 

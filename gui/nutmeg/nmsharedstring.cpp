@@ -1,10 +1,10 @@
-#include "nutmeg/nmsharedstring.h"
+#include "gui/nutmeg/nmsharedstring.h"
 
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg {
 

@@ -1,11 +1,11 @@
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmtexture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace nutmeg::dw {
 

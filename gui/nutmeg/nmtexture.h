@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 #include "zu/zvk/zvk.h"
 
 namespace nutmeg::dw {

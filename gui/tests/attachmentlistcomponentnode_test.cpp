@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guibuiltinids.h"
-#include "layout/keyframetimeline.h"
-#include "nmlog_capture.h"
-#include "touch_fixture.h"
-#include "widgets/attachmentlistcomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/guilist.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/attachmentlistcomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 namespace {

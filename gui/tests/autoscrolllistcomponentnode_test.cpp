@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "layer_fixture.h"
-#include "nmlog_capture.h"
-#include "nodes/widgetnode.h"
-#include "picture_fixture.h"
-#include "widgets/autoscrolllistcomponentnode.h"
-#include "widgets/guilist.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/tests/layer_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/autoscrolllistcomponentnode.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "layer_frame_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/tests/layer_frame_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
 #include "qel_build_paths.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/guibuiltinids.h"
-#include "nodes/elementgenerator.h"
-#include "touch_fixture.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 namespace {

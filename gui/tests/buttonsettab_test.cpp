@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "picture_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/buttonsetcomponentnode.h"
-#include "widgets/tabcomponentnode.h"
-#include "widgets/windowcomponentnode.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/buttonsetcomponentnode.h"
+#include "gui/widgets/tabcomponentnode.h"
+#include "gui/widgets/windowcomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/guibehavior.h"
-#include "core/guisystem.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "touch_fixture.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "layer_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guimanager.h"
+#include "gui/tests/layer_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
-#include "widgets/drawerstate.h"
+#include "gui/widgets/drawerstate.h"
 
 namespace mk::gui {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmmemory.h"
-#include "touch_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/drawerstate.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/drawerstate.h"
 
 namespace mk::gui {
 namespace {

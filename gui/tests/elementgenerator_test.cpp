@@ -1,4 +1,4 @@
-#include "nodes/elementgenerator.h"
+#include "gui/nodes/elementgenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/generalcomponentmanager.h"
-#include "core/guicrc32.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "core/guisystem_testing.h"
-#include "gutbwriter.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
-#include "nodes/guiobjectfactory.h"
+#include "gui/core/generalcomponentmanager.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/core/guisystem_testing.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guiobjectfactory.h"
 
 namespace mk::gui {
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "layer_frame_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/guilayer.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/widgetnode.h"
-#include "picture_fixture.h"
+#include "gui/core/guimanager.h"
+#include "gui/tests/layer_frame_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/tests/picture_fixture.h"
 #include "qel_build_paths.h"
-#include "widgets/gaugecomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "nmlog_capture.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/textnode.h"
-#include "nutmeg/nmlog.h"
-#include "picture_fixture.h"
-#include "widgets/gaugecomponentnode.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/textnode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/gaugecomponentnode.h"
 
 namespace mk::gui {
 namespace {

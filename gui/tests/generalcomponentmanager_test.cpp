@@ -1,4 +1,4 @@
-#include "core/generalcomponentmanager.h"
+#include "gui/core/generalcomponentmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "nmlog_capture.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
 
 namespace mk::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "menu/guiatlas.h"
+#include "gui/menu/guiatlas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/guibuiltinids.h"
+#include "gui/core/guibuiltinids.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "core/guiid.h"
+#include "gui/core/guiid.h"
 
 namespace mk::gui {
 namespace {

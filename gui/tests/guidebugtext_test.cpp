@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guidebugtext.h"
-#include "core/guimanager.h"
-#include "menu_fixture.h"
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guidebugtext.h"
+#include "gui/core/guimanager.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
-#include "text_node_fixture.h"
+#include "gui/tests/text_node_fixture.h"
 
 namespace mk::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/guifontstream.h"
-#include "memory_file_access.h"
-#include "nutmeg/nmqid.h"
+#include "gui/core/guifontstream.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/nutmeg/nmqid.h"
 #include "platform/os/file.h"
-#include "text/GuiFontManager.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace mk::gui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/guifitting.h"
+#include "gui/core/guifitting.h"
 
 namespace mk::gui {
 namespace {

@@ -5,14 +5,14 @@
 #include <map>
 #include <string>
 
-#include "core/guifile.h"
-#include "core/guifontholder.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmqid.h"
-#include "text/GuiFontManager.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace mk::gui {
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guiclock.h"
-#include "core/guiclock_testing.h"
-#include "core/guicrc32.h"
-#include "core/guidraw.h"
-#include "core/guitext.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmtexture.h"
-#include "recording_draw_queue.h"
+#include "gui/core/guiclock.h"
+#include "gui/core/guiclock_testing.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guidraw.h"
+#include "gui/core/guitext.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

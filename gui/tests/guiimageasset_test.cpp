@@ -1,4 +1,4 @@
-#include "image/guiimageasset.h"
+#include "gui/image/guiimageasset.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gutbwriter.h"
-#include "menu/guitexturemanager.h"
-#include "nmdw_fixture.h"
-#include "picture_fixture.h"
-#include "recording_draw_queue.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "layer_frame_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/tests/layer_frame_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
 #include "qel_build_paths.h"
 
 namespace mk::gui {

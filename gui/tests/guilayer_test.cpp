@@ -1,4 +1,4 @@
-#include "nodes/guilayer.h"
+#include "gui/nodes/guilayer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "layout/guilayoutfile.h"
-#include "layer_fixture.h"
-#include "layout/keyframetimeline.h"
-#include "nmlog_capture.h"
-#include "nodes/componentnode.h"
-#include "nodes/widgetnode.h"
-#include "recording_draw_queue.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/tests/layer_fixture.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

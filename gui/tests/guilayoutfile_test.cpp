@@ -1,4 +1,4 @@
-#include "layout/guilayoutfile.h"
+#include "gui/layout/guilayoutfile.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gutbwriter.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
 
 namespace mk::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/guilinebreak.h"
+#include "gui/text/guilinebreak.h"
 
 #include <gtest/gtest.h>
 

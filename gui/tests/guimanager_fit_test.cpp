@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "core/guibehavior.h"
-#include "core/guicursor.h"
-#include "core/guicursorbracket.h"
-#include "core/guifitting.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "input/guifocusmanager.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "recording_draw_queue.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guicursorbracket.h"
+#include "gui/core/guifitting.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

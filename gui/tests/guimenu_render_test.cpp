@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "menu/guitransition.h"
-#include "nodes/imagenode.h"
-#include "menu_fixture.h"
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
-#include "picture_fixture.h"
+#include "gui/menu/guitransition.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/tests/picture_fixture.h"
 #include "qel_build_paths.h"
 
 namespace mk::gui {

@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "image/guiimageasset.h"
-#include "layout/keyframetimeline.h"
-#include "menu/guitransition.h"
-#include "menu_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/imagenode.h"
-#include "nodes/widgetnode.h"
-#include "picture_fixture.h"
-#include "widgets/guiattachmentlist.h"
-#include "widgets/guicollision.h"
-#include "nmlog_capture.h"
-#include "widgets/collisionnode.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/menu/guitransition.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/guiattachmentlist.h"
+#include "gui/widgets/guicollision.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 namespace {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenuaction.h"
-#include "menu/guimenucontroller.h"
-#include "menu/guitransition.h"
-#include "menu_fixture.h"
-#include "nodes/widgetnode.h"
-#include "widgets/guibuttonbehavior.h"
-#include "nmlog_capture.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenuaction.h"
+#include "gui/menu/guimenucontroller.h"
+#include "gui/menu/guitransition.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 namespace {

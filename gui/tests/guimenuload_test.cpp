@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guisystem.h"
-#include "gutbwriter.h"
-#include "input/guitouchmanager.h"
-#include "menu/guimenucontroller.h"
-#include "menu/guiresourceloader.h"
-#include "menu/guitransition.h"
-#include "menu_fixture.h"
-#include "nmlog_capture.h"
-#include "recording_draw_queue.h"
+#include "gui/core/guisystem.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/menu/guimenucontroller.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/menu/guitransition.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "nodes/guinode.h"
+#include "gui/nodes/guinode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "core/guicrc32.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gutbwriter.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "recording_draw_queue.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

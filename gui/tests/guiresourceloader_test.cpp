@@ -1,18 +1,18 @@
-#include "menu/guiresourceloader.h"
+#include "gui/menu/guiresourceloader.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gutbwriter.h"
-#include "layout/guilayoutfile.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
 
 namespace mk::gui {
 namespace {

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guibehavior.h"
-#include "core/guicursor.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "core/guibuiltinids.h"
-#include "input/guicollisionmanager.h"
-#include "input/guitouchmanager.h"
-#include "nmlog_capture.h"
-#include "nodes/guiobjectfactory.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/guiobjectfactory.h"
 #include "platform/os/open_url.h"
 
 namespace mk::gui {

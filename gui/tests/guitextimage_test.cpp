@@ -1,13 +1,13 @@
-#include "text/guitextimage.h"
+#include "gui/text/guitextimage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace mk::gui {
 namespace {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/guitextinput.h"
-#include "core/guitextinput_testing.h"
-#include "nmdw_fixture.h"
+#include "gui/core/guitextinput.h"
+#include "gui/core/guitextinput_testing.h"
+#include "gui/tests/nmdw_fixture.h"
 #include "platform/window/text_entry.h"
 #include "platform/window/window.h"
-#include "text_node_fixture.h"
+#include "gui/tests/text_node_fixture.h"
 
 namespace mk::gui {
 namespace {

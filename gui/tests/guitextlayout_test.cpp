@@ -10,12 +10,12 @@
 #include <ft2build.h>
 #include FT_MODULE_H
 
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmqid.h"
-#include "text/GuiFontManager.h"
-#include "text/guitextimage.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 namespace {

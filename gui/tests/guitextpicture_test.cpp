@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guidraw.h"
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmqid.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/core/guidraw.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/nutmeg/nmtexture.h"
 #include "qel_build_paths.h"
-#include "text/GuiFontManager.h"
-#include "text/guitextimage.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 namespace {

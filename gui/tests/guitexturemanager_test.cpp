@@ -1,4 +1,4 @@
-#include "menu/guitexturemanager.h"
+#include "gui/menu/guitexturemanager.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/guicrc32.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "memory_file_access.h"
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guicrc32.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace mk::gui {
 namespace {

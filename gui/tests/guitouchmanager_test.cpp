@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "nmlog_capture.h"
-#include "touch_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/tests/touch_fixture.h"
 
 namespace mk::gui {
 namespace {

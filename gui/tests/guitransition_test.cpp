@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "menu/guitransition.h"
-#include "menu_fixture.h"
-#include "nmlog_capture.h"
+#include "gui/menu/guitransition.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/tests/nmlog_capture.h"
 
 namespace mk::gui {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/guiease.h"
-#include "core/guisystem.h"
+#include "gui/core/guiease.h"
+#include "gui/core/guisystem.h"
 #include "platform/os/open_url.h"
 
 namespace mk::gui {

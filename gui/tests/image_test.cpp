@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "image/guiimage.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/guiimage.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace nutmeg {
 namespace {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/sdl_event_pusher.h"
-#include "core/guitextinput.h"
-#include "core/guitextinput_testing.h"
-#include "menu/guimenu.h"
-#include "nodes/textnode.h"
-#include "picture_fixture.h"
+#include "brisk/tests/sdl_event_pusher.h"
+#include "gui/core/guitextinput.h"
+#include "gui/core/guitextinput_testing.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/textnode.h"
+#include "gui/tests/picture_fixture.h"
 #include "platform/window/text_entry.h"
 #include "platform/window/window.h"
-#include "widgets/collisionnode.h"
-#include "widgets/iconcomponentnode.h"
-#include "widgets/inputtextcomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/iconcomponentnode.h"
+#include "gui/widgets/inputtextcomponentnode.h"
 
 namespace mk::gui {
 namespace {

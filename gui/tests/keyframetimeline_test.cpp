@@ -1,4 +1,4 @@
-#include "layout/keyframetimeline.h"
+#include "gui/layout/keyframetimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guiid.h"
-#include "gutbwriter.h"
-#include "layout/guilayoutfile.h"
-#include "memory_file_access.h"
-#include "menu/keyframelist.h"
-#include "nodes/guinode.h"
-#include "nmlog_capture.h"
-#include "nodes/imagenode.h"
-#include "text_facet_stub.h"
+#include "gui/core/guiid.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/menu/keyframelist.h"
+#include "gui/nodes/guinode.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/tests/text_facet_stub.h"
 
 namespace mk::gui {
 namespace {

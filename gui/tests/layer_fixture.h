@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gutbwriter.h"
-#include "memory_file_access.h"
-#include "nmlog_capture.h"
-#include "nodes/guilayer.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/guilayer.h"
 
 namespace mk::gui::testing {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "layer_fixture.h"
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/layer_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace mk::gui::testing {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "picture_fixture.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui::testing {
 

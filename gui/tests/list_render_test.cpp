@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "layer_frame_fixture.h"
-#include "nmdw_fixture.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/tests/layer_frame_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
 #include "qel_build_paths.h"
-#include "scroll_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/scrollbarcomponentnode.h"
+#include "gui/tests/scroll_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/scrollbarcomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "list_fixture.h"
-#include "nodes/elementgenerator.h"
-#include "widgets/collisionnode.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/list_fixture.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/guibuiltinids.h"
-#include "nmlog_capture.h"
-#include "nodes/elementgenerator.h"
-#include "touch_fixture.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 namespace {

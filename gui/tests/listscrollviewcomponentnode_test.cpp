@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "list_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmlog.h"
-#include "scroll_fixture.h"
+#include "gui/tests/list_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/tests/scroll_fixture.h"
 
 namespace mk::gui {
 namespace {

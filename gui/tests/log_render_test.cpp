@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
-#include "text_node_fixture.h"
-#include "widgets/logcomponentnode.h"
+#include "gui/tests/text_node_fixture.h"
+#include "gui/widgets/logcomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/textnode.h"
-#include "picture_fixture.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
-#include "widgets/logcomponentnode.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/textnode.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
+#include "gui/widgets/logcomponentnode.h"
 
 namespace mk::gui {
 namespace {

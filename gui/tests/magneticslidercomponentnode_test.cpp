@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "picture_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/magneticslidercomponentnode.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/magneticslidercomponentnode.h"
 
 namespace mk::gui {
 namespace {

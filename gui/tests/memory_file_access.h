@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 namespace mk::gui::testing {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guibehavior.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/guilayer.h"
-#include "memory_file_access.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/tests/memory_file_access.h"
 
 namespace mk::gui::testing {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "input/guitouchmanager.h"
-#include "menu_fixture.h"
-#include "nodes/widgetnode.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/tests/menu_fixture.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 namespace nutmeg::testing {

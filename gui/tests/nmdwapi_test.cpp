@@ -1,4 +1,4 @@
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "recording_draw_queue.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/tests/recording_draw_queue.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace nutmeg {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace nutmeg::testing {
 

@@ -1,4 +1,4 @@
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "nmlog_capture.h"
-#include "nutmeg/nmsharedstring.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmsharedstring.h"
 
 namespace nutmeg {
 namespace {

@@ -1,11 +1,11 @@
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace nutmeg {
 namespace {

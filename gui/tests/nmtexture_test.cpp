@@ -1,13 +1,13 @@
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmtexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace nutmeg::dw {
 namespace {

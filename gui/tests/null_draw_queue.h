@@ -3,7 +3,7 @@
 // A draw queue for the drawing layer that does nothing with what it is given, for tests and
 // benchmarks that watch only some of its calls.
 
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace nutmeg::testing {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/guifitting.h"
-#include "image/guiimageasset.h"
-#include "nmdw_fixture.h"
-#include "nodes/imagenode.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/numericalnode.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
-#include "picture_fixture.h"
+#include "gui/core/guifitting.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "gui/tests/picture_fixture.h"
 #include "qel_build_paths.h"
 
 namespace mk::gui {

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "core/guifitting.h"
-#include "gutbwriter.h"
-#include "image/guiimageasset.h"
-#include "nmdw_fixture.h"
-#include "nmlog_capture.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "nodes/imagenode.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/numericalnode.h"
-#include "nutmeg/nmtexture.h"
-#include "picture_fixture.h"
-#include "recording_draw_queue.h"
+#include "gui/core/guifitting.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {

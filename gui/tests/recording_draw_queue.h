@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "null_draw_queue.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/null_draw_queue.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace nutmeg::testing {
 

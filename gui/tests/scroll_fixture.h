@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "touch_fixture.h"
-#include "widgets/collisionnode.h"
-#include "widgets/scrollviewcomponentnode.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/scrollviewcomponentnode.h"
 
 namespace mk::gui::testing {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "nodes/elementgenerator.h"
-#include "picture_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/scrollbarcomponentnode.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/scrollbarcomponentnode.h"
 
 namespace mk::gui {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "input/guitouchmanager.h"
-#include "nodes/elementgenerator.h"
-#include "scroll_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/scrollbarcomponentnode.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/tests/scroll_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/scrollbarcomponentnode.h"
 
 namespace mk::gui {
 namespace {

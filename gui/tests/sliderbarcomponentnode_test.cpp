@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "touch_fixture.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/sliderbarcomponentnode.h"
+#include "gui/tests/touch_fixture.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
 
 namespace mk::gui {
 namespace {

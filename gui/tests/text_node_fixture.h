@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "core/guifontholder.h"
-#include "nmdw_fixture.h"
-#include "nodes/textnode.h"
-#include "picture_fixture.h"
+#include "gui/core/guifontholder.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/textnode.h"
+#include "gui/tests/picture_fixture.h"
 
 namespace mk::gui::testing {
 

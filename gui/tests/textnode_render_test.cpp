@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "nmdw_fixture.h"
-#include "nodes/textnode.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/textnode.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
-#include "text_node_fixture.h"
+#include "gui/tests/text_node_fixture.h"
 
 namespace mk::gui {
 namespace {

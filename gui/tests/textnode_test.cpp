@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "freetype_advance.h"
-#include "nodes/elementgenerator.h"
-#include "nodes/textnode.h"
-#include "text/GuiFontManager.h"
-#include "text/guilinebreak.h"
-#include "text_node_fixture.h"
+#include "gui/tests/freetype_advance.h"
+#include "gui/nodes/elementgenerator.h"
+#include "gui/nodes/textnode.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guilinebreak.h"
+#include "gui/tests/text_node_fixture.h"
 
 namespace mk::gui {
 namespace {

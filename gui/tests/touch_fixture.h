@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "input/guicollisionmanager.h"
-#include "input/guitouchmanager.h"
-#include "picture_fixture.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/tests/picture_fixture.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui::testing {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "layer_fixture.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
+#include "gui/tests/layer_fixture.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
 
 namespace mk::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/GuiFontManager.h"
+#include "gui/text/GuiFontManager.h"
 
 #include <tinyxml2.h>
 #include <utf8.h>
@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/guifontstream.h"
-#include "core/guiid.h"
-#include "core/guilanguage.h"
-#include "core/guixml.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guifontstream.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guilanguage.h"
+#include "gui/core/guixml.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

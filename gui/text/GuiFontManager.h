@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
-#include "text/guitextimage.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/guitextimage.h"
 
 namespace mk::gui {
 

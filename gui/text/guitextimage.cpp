@@ -1,4 +1,4 @@
-#include "text/guitextimage.h"
+#include "gui/text/guitextimage.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/guidraw.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/core/guidraw.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace mk::gui {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::gui {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "gutbwriter.h"
+#include "gui/tools/gutbwriter.h"
 #include "platform/os/file.h"
 
 int main(int argc, char** argv) {

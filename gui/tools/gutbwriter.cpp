@@ -1,4 +1,4 @@
-#include "gutbwriter.h"
+#include "gui/tools/gutbwriter.h"
 
 #include <tinyxml2.h>
 

@@ -1,21 +1,21 @@
-#include "widgets/attachmentlistcomponentnode.h"
+#include "gui/widgets/attachmentlistcomponentnode.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/collisionnode.h"
-#include "widgets/guilist.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

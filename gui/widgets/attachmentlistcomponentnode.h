@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/guiattachmentlist.h"
-#include "widgets/guilistitem.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/guiattachmentlist.h"
+#include "gui/widgets/guilistitem.h"
 
 namespace mk::gui {
 

@@ -1,18 +1,18 @@
-#include "widgets/autoscrolllistcomponentnode.h"
+#include "gui/widgets/autoscrolllistcomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "image/guiimageasset.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/imagenode.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/guilist.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/image/guiimageasset.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/componentnode.h"
-#include "nodes/guinodefacets.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guinodefacets.h"
 
 namespace mk::gui {
 

@@ -1,15 +1,15 @@
-#include "widgets/buttoncomponentnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guibuiltinids.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/guibuttonbehavior.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace mk::gui {
 

@@ -1,10 +1,10 @@
-#include "widgets/buttonsetcomponentnode.h"
+#include "gui/widgets/buttonsetcomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 

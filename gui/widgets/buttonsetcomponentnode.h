@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "widgets/guibuttonbehavior.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace mk::gui {
 

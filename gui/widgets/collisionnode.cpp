@@ -1,18 +1,18 @@
-#include "widgets/collisionnode.h"
+#include "gui/widgets/collisionnode.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/guibuiltinids.h"
-#include "core/guimanager.h"
-#include "input/guicollisionmanager.h"
-#include "input/guifocusmanager.h"
-#include "input/guitouchmanager.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/guicollisionlistener.h"
-#include "nodes/guinode.h"
-#include "widgets/guicollision.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/nodes/guinode.h"
+#include "gui/widgets/guicollision.h"
 
 namespace mk::gui {
 

@@ -1,16 +1,16 @@
-#include "widgets/drawerstate.h"
+#include "gui/widgets/drawerstate.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "core/guimanager.h"
-#include "input/guicollisionmanager.h"
-#include "input/guitouchmanager.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guicollisionmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

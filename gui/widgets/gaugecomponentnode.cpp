@@ -1,18 +1,18 @@
-#include "widgets/gaugecomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "core/guibuiltinids.h"
-#include "core/guiid.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/propertyreader.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace mk::gui {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guinodefacets.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guinodefacets.h"
 
 namespace mk::gui {
 

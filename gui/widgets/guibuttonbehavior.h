@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "nodes/guinodefacets.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guinodefacets.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

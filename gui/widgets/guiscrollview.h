@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "nodes/guinodefacets.h"
+#include "gui/nodes/guinodefacets.h"
 
 namespace mk::gui {
 

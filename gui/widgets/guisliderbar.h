@@ -3,7 +3,7 @@
 // The face of a slider bar that the pad focus moves its knob through. The slider widget comes with
 // the GUI's widgets; the focus manager only needs the knob's travel for a change of value.
 
-#include "nodes/guinodefacets.h"
+#include "gui/nodes/guinodefacets.h"
 
 namespace mk::gui {
 

@@ -1,6 +1,6 @@
-#include "widgets/iconcomponentnode.h"
+#include "gui/widgets/iconcomponentnode.h"
 
-#include "widgets/widgetkeys.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

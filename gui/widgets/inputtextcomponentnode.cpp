@@ -1,18 +1,18 @@
-#include "widgets/inputtextcomponentnode.h"
+#include "gui/widgets/inputtextcomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "nodes/textnode.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/collisionnode.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/textnode.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

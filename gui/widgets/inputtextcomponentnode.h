@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/guitextinput.h"
-#include "layout/keyframetimeline.h"
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
+#include "gui/core/guitextinput.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
 
 namespace mk::gui {
 

@@ -1,14 +1,14 @@
-#include "widgets/listcomponentnode.h"
+#include "gui/widgets/listcomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "widgets/guilist.h"
-#include "widgets/guilistitem.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/guilistitem.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace mk::gui {
 

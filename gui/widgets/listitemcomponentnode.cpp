@@ -1,12 +1,12 @@
-#include "widgets/listitemcomponentnode.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
-#include "core/guibuiltinids.h"
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

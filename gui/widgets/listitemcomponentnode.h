@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/guilistitem.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/guilistitem.h"
 
 namespace mk::gui {
 

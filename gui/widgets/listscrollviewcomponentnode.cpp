@@ -1,15 +1,15 @@
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "nutmeg/nmlog.h"
-#include "widgets/collisionnode.h"
-#include "widgets/guicollision.h"
-#include "widgets/listitemcomponentnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/guicollision.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "widgets/scrollviewcomponentnode.h"
+#include "gui/widgets/scrollviewcomponentnode.h"
 
 namespace mk::gui {
 

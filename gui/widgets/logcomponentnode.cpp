@@ -1,11 +1,11 @@
-#include "widgets/logcomponentnode.h"
+#include "gui/widgets/logcomponentnode.h"
 
-#include "core/guiid.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/propertyreader.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/core/guiid.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace mk::gui {
 

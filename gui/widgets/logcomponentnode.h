@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guinodefacets.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guinodefacets.h"
 
 namespace mk::gui {
 

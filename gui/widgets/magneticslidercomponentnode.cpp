@@ -1,16 +1,16 @@
-#include "widgets/magneticslidercomponentnode.h"
+#include "gui/widgets/magneticslidercomponentnode.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "nodes/guiobjectfactory.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/nodes/guiobjectfactory.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/guibuttonbehavior.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace mk::gui {
 

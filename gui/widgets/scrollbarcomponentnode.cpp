@@ -1,14 +1,14 @@
-#include "widgets/scrollbarcomponentnode.h"
+#include "gui/widgets/scrollbarcomponentnode.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/propertyreader.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace mk::gui {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/guibuttonbehavior.h"
-#include "widgets/guiscrollview.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/widgets/guiscrollview.h"
 
 namespace mk::gui {
 

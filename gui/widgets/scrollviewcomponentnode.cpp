@@ -1,19 +1,19 @@
-#include "widgets/scrollviewcomponentnode.h"
+#include "gui/widgets/scrollviewcomponentnode.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
-#include "nodes/propertyreader.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/scrollbarcomponentnode.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/propertyreader.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/scrollbarcomponentnode.h"
 
 namespace mk::gui {
 

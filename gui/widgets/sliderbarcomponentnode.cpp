@@ -1,15 +1,15 @@
-#include "widgets/sliderbarcomponentnode.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "layout/guilayoutfile.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nodes/guicollisionlistener.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/guisliderbar.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/guisliderbar.h"
 
 namespace mk::gui {
 

@@ -1,11 +1,11 @@
-#include "widgets/tabcomponentnode.h"
+#include "gui/widgets/tabcomponentnode.h"
 
 #include <algorithm>
 
-#include "core/guibuiltinids.h"
-#include "core/guilistenerlist.h"
-#include "core/guimanager.h"
-#include "widgets/widgetkeys.h"
+#include "gui/core/guibuiltinids.h"
+#include "gui/core/guilistenerlist.h"
+#include "gui/core/guimanager.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/componentnode.h"
-#include "nutmeg/nmqid.h"
-#include "widgets/buttonsetcomponentnode.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/widgets/buttonsetcomponentnode.h"
 
 namespace mk::gui {
 

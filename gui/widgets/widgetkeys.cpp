@@ -1,7 +1,7 @@
-#include "widgets/widgetkeys.h"
+#include "gui/widgets/widgetkeys.h"
 
-#include "layout/guilayoutfile.h"
-#include "nodes/propertyreader.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/propertyreader.h"
 
 namespace mk::gui {
 

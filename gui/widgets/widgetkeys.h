@@ -3,8 +3,8 @@
 // How the widget nodes read their own layout keys: a key is a child element of the node's element,
 // and a name key names one of the node's direct children.
 
-#include "nodes/guinode.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 

@@ -1,6 +1,6 @@
-#include "widgets/windowcomponentnode.h"
+#include "gui/widgets/windowcomponentnode.h"
 
-#include "widgets/widgetkeys.h"
+#include "gui/widgets/widgetkeys.h"
 
 namespace mk::gui {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "nodes/componentnode.h"
+#include "gui/nodes/componentnode.h"
 
 namespace mk::gui {
 
