@@ -9,10 +9,10 @@
 
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
-#include "core/guifile.h"
-#include "nutmeg/nmqid.h"
-#include "pack_fixture.h"
-#include "text/GuiFontManager.h"
+#include "gui/core/guifile.h"
+#include "gui/nutmeg/nmqid.h"
+#include "brisk/tests/pack_fixture.h"
+#include "gui/text/GuiFontManager.h"
 #include "qel_build_paths.h"
 
 namespace brisk::common {

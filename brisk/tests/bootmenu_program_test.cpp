@@ -22,8 +22,8 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/hid/hidsys.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
 
 namespace brisk::fw {
 namespace {

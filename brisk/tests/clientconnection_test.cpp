@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "brisk/fw/util/bigendian.h"
-#include "client_test_application.h"
-#include "content_standin.h"
+#include "brisk/tests/client_test_application.h"
+#include "brisk/tests/content_standin.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "brisk/fw/client/clientallocator.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/openflags.h"
-#include "pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::client {
 namespace {

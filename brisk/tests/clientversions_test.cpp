@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client_test_application.h"
+#include "brisk/tests/client_test_application.h"
 #include "platform/os/system.h"
 
 namespace {

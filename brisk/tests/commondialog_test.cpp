@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "brisk/fw/frame/commondialog.h"
-#include "flcore/fl_manager.h"
-#include "mainframe_test_support.h"
-#include "menuapi_fixture.h"
-#include "recording_overlay_painter.h"
+#include "brisk/src/flcore/fl_manager.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/menuapi_fixture.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw {
 namespace {

@@ -13,10 +13,10 @@
 #include "brisk/fw/client/clientconnection.h"
 #include "brisk/fw/util/bigendian.h"
 #include "brisk/responder/responder.h"
-#include "client_test_application.h"
-#include "content_standin.h"
-#include "net_standin.h"
-#include "responder_standin.h"
+#include "brisk/tests/client_test_application.h"
+#include "brisk/tests/content_standin.h"
+#include "brisk/tests/net_standin.h"
+#include "brisk/tests/responder_standin.h"
 
 namespace brisk::fw::util {
 namespace {

@@ -1,4 +1,4 @@
-#include "content_standin.h"
+#include "brisk/tests/content_standin.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include "brisk/fw/util/bigendian.h"
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/md5.h"
-#include "loopback_ports.h"
+#include "brisk/tests/loopback_ports.h"
 #include "platform/os/random.h"
 
 namespace brisk::fw::testing {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "brisk/fw/client/cliententry.h"
-#include "mainframe_standins.h"
-#include "client_test_application.h"
-#include "content_standin.h"
+#include "brisk/tests/mainframe_standins.h"
+#include "brisk/tests/client_test_application.h"
+#include "brisk/tests/content_standin.h"
 
 namespace {
 

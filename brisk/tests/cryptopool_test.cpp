@@ -6,7 +6,7 @@
 #include "brisk/fw/client/clientallocator.h"
 #include "brisk/fw/net/http.h"
 #include "brisk/fw/net/servicelibraries.h"
-#include "net_standin.h"
+#include "brisk/tests/net_standin.h"
 #include "platform/os/process.h"
 
 namespace brisk::fw::client {

@@ -8,7 +8,7 @@
 #include "brisk/fw/net/trans/curlmanager.h"
 #include "brisk/fw/net/trans/transhandle.h"
 #include "brisk/fw/net/trans/transutil.h"
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::net {
 namespace {

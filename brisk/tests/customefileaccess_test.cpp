@@ -9,8 +9,8 @@
 
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/packwriter.h"
-#include "core/guifontstream.h"
-#include "pack_fixture.h"
+#include "gui/core/guifontstream.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace brisk::fw::db {
 namespace {

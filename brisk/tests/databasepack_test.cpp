@@ -9,8 +9,8 @@
 
 #include "brisk/fw/db/brisksysteminternalstring.h"
 #include "brisk/fw/util/md5.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 #include "qel_build_paths.h"
 
 namespace brisk::fw::db {

@@ -8,8 +8,8 @@
 
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/secureblock.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::db {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../../gui/tests/nmdw_fixture.h"
-#include "../../gui/tests/nmlog_capture.h"
-#include "../../gui/tests/recording_draw_queue.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/nmlog_capture.h"
+#include "gui/tests/recording_draw_queue.h"
 #include "brisk/fw/frame/mainframeservices.h"
-#include "mainframe_recording_services.h"
-#include "nutmeg/nmtexture.h"
+#include "brisk/tests/mainframe_recording_services.h"
+#include "gui/nutmeg/nmtexture.h"
 #include "qel_build_paths.h"
 
 namespace brisk::fw::debugfont {

@@ -10,7 +10,7 @@
 #include "brisk/fw/debug/debugmenutop.h"
 #include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/frame/debugprint.h"
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::debug {
 namespace {

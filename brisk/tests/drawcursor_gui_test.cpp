@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "brisk/fw/frame/drawcursor.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "recording_overlay_painter.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw::frame {
 namespace {

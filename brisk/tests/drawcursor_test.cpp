@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "fake_main_frame.h"
-#include "recording_overlay_painter.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw::frame {
 namespace {

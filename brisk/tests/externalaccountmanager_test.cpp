@@ -17,23 +17,23 @@
 #include <thread>
 #include <vector>
 
-#include "../../mkmedia/src/sound/util/soundclock.h"
-#include "../../platform/tests/test_support.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/client/cliententry.h"
 #include "brisk/fw/client/clientconnection.h"
 #include "brisk/fw/client/contentclient.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/hiscore/hiscore.h"
-#include "client_test_application.h"
-#include "content_standin.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "mainframe_test_support.h"
-#include "menu/guimenu.h"
-#include "menuapi_fixture.h"
+#include "brisk/tests/client_test_application.h"
+#include "brisk/tests/content_standin.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "gui/menu/guimenu.h"
+#include "brisk/tests/menuapi_fixture.h"
 #include "platform/os/open_url.h"
 #include "platform/steam/steam_api.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace brisk::fw {
 namespace {

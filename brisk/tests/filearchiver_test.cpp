@@ -9,7 +9,7 @@
 #include <set>
 
 #include "brisk/fw/util/keysettings.h"
-#include "pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::common {
 namespace {

@@ -10,7 +10,7 @@
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/openflags.h"
 #include "brisk/fw/util/packwriter.h"
-#include "pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::util {
 namespace {

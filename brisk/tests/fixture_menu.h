@@ -11,10 +11,10 @@
 #include "brisk/fw/frame/subframegui.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "core/guimanager.h"
-#include "menu/guitransitionmanager.h"
-#include "overlaysheets.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "brisk/tools/overlaysheets.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace brisk::fw::testing {
 

@@ -1,4 +1,4 @@
-#include "fl/flash/utils/FLByteArray_impl.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fl_test_support.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl::flash::utils {
 namespace {

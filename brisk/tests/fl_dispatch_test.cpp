@@ -1,4 +1,4 @@
-#include "fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
-#include "fl_test_support.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl::flash::events {
 namespace {

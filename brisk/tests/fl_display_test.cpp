@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fl/FLError_impl.h"
-#include "fl/flash/display/FLStage_impl.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl_test_support.h"
+#include "brisk/src/fl/FLError_impl.h"
+#include "brisk/src/fl/flash/display/FLStage_impl.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl::flash::display {
 namespace {

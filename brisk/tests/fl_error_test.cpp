@@ -1,11 +1,11 @@
-#include "fl/FLError_impl.h"
+#include "brisk/src/fl/FLError_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fl/fl_error_messages.h"
-#include "fl_test_support.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl {
 namespace {

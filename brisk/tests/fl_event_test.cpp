@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "fl/FLVector_impl.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/flash/events/FLEvent_impl.h"
-#include "fl/flash/events/FLStatusEvents.h"
-#include "fl/flash/geom/FLPoint_impl.h"
-#include "fl/mx/events/FLResizeEvent_impl.h"
-#include "fl_test_support.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/flash/events/FLStatusEvents.h"
+#include "brisk/src/fl/flash/geom/FLPoint_impl.h"
+#include "brisk/src/fl/mx/events/FLResizeEvent_impl.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl::flash::events {
 namespace {

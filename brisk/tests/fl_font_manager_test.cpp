@@ -1,4 +1,4 @@
-#include "flcore/fl_font_manager.h"
+#include "brisk/src/flcore/fl_font_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fl_test_support.h"
-#include "nutmeg/nmlog.h"
-#include "pack_fixture.h"
-#include "text/GuiFontManager.h"
+#include "brisk/tests/fl_test_support.h"
+#include "gui/nutmeg/nmlog.h"
+#include "brisk/tests/pack_fixture.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace brisk::flcore {
 namespace {

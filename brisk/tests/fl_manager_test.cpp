@@ -1,4 +1,4 @@
-#include "flcore/fl_manager.h"
+#include "brisk/src/flcore/fl_manager.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/mx/events/FLResizeEvent_impl.h"
-#include "fl_test_support.h"
-#include "pack_fixture.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/mx/events/FLResizeEvent_impl.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::flcore {
 namespace {

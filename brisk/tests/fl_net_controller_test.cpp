@@ -1,4 +1,4 @@
-#include "flcore/fl_net_controller.h"
+#include "brisk/src/flcore/fl_net_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "fl/flash/net/FLURLLoader_impl.h"
-#include "fl_test_support.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::flcore {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "fl/flash/geom/FLPoint_impl.h"
-#include "fl_test_support.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/fl/flash/geom/FLPoint_impl.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 namespace brisk::flcore {
 namespace {

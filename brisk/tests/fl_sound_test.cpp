@@ -1,16 +1,16 @@
-#include "flcore/fl_sound_manager.h"
+#include "brisk/src/flcore/fl_sound_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl_test_support.h"
-#include "fw/app/SoundHandle.h"
-#include "pack_fixture.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/fw/app/SoundHandle.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::flcore {
 namespace {

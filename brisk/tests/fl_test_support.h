@@ -14,10 +14,10 @@
 
 #include "brisk/flcore/fl_shared_ptr.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "engine_block_counter.h"
-#include "fake_main_frame.h"
-#include "fl/fl_trace.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/tests/engine_block_counter.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 #include "zu/foundation/memory.h"
 
 namespace brisk::fltest {

@@ -1,4 +1,4 @@
-#include "flcore/fl_timer_manager.h"
+#include "brisk/src/flcore/fl_timer_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl_test_support.h"
-#include "fw/util/StopWatchClock.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/fw/util/StopWatchClock.h"
 
 namespace brisk::flcore {
 namespace {

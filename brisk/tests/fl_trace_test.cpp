@@ -1,4 +1,4 @@
-#include "fl/fl_trace.h"
+#include "brisk/src/fl/fl_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "fl_test_support.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl {
 namespace {

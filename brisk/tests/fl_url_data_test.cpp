@@ -1,10 +1,10 @@
-#include "fl/flash/net/FLURLData_impl.h"
+#include "brisk/src/fl/flash/net/FLURLData_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fl_test_support.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl::flash::net {
 namespace {

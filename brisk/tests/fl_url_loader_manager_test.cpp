@@ -1,4 +1,4 @@
-#include "flcore/fl_url_loader_manager.h"
+#include "brisk/src/flcore/fl_url_loader_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fl_test_support.h"
+#include "brisk/tests/fl_test_support.h"
 
 namespace brisk::flcore {
 namespace {

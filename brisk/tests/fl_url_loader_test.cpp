@@ -1,4 +1,4 @@
-#include "fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "fl/fl_error_messages.h"
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/flash/events/FLFunction.h"
-#include "fl/flash/events/FLStatusEvents.h"
-#include "flcore/fl_manager.h"
-#include "flcore/fl_timer_manager.h"
-#include "fake_main_frame.h"
-#include "fl_test_support.h"
-#include "pack_fixture.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/flash/events/FLFunction.h"
+#include "brisk/src/fl/flash/events/FLStatusEvents.h"
+#include "brisk/src/flcore/fl_manager.h"
+#include "brisk/src/flcore/fl_timer_manager.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/net/socket.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"

@@ -1,14 +1,14 @@
-#include "fl/flash/net/FLURLVariables_impl.h"
+#include "brisk/src/fl/flash/net/FLURLVariables_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "fl/FLError_impl.h"
+#include "brisk/src/fl/FLError_impl.h"
 #include "fl/fl_error_messages.h"
-#include "fl_test_support.h"
-#include "flcore/fl_net_controller.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/flcore/fl_net_controller.h"
 
 namespace brisk::fl::flash::net {
 namespace {

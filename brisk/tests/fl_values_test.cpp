@@ -5,13 +5,13 @@
 #include <limits>
 #include <string>
 
-#include "fl/FLMap_impl.h"
-#include "fl/FLVector_impl.h"
-#include "fl/fl_number.h"
-#include "fl/fl_util.h"
-#include "fl/flash/geom/FLPoint_impl.h"
-#include "fl_test_support.h"
-#include "fw/app/NumberText.h"
+#include "brisk/src/fl/FLMap_impl.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/fl_number.h"
+#include "brisk/src/fl/fl_util.h"
+#include "brisk/src/fl/flash/geom/FLPoint_impl.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/fw/app/NumberText.h"
 
 namespace brisk::fl {
 namespace {

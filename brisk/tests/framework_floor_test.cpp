@@ -10,8 +10,8 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/packwriter.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/io/hid/hidsys.h"
 

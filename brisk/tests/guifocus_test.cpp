@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "../../gui/tests/list_fixture.h"
-#include "../../gui/tests/touch_fixture.h"
+#include "gui/tests/list_fixture.h"
+#include "gui/tests/touch_fixture.h"
 #include "brisk/fw/frame/drawcursor.h"
-#include "input/guifocusmanager.h"
-#include "nodes/widgetnode.h"
-#include "recording_overlay_painter.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/sliderbarcomponentnode.h"
-#include "widgets/attachmentlistcomponentnode.h"
-#include "widgets/guilist.h"
-#include "../../gui/tests/widget_demo.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/nodes/widgetnode.h"
+#include "brisk/tests/recording_overlay_painter.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
+#include "gui/widgets/attachmentlistcomponentnode.h"
+#include "gui/widgets/guilist.h"
+#include "gui/tests/widget_demo.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace brisk::fw::frame {
 namespace {

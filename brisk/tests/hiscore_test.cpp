@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/steam/tests/callback_recorder.h"
-#include "../../platform/tests/test_support.h"
+#include "platform/steam/tests/callback_recorder.h"
+#include "platform/tests/test_support.h"
 #include "brisk/hiscore/hiscoresteam.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"

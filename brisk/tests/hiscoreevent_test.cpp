@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/util/keysettings.h"
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "brisk/fw/net/trans/curlmanager.h"
-#include "net_standin.h"
+#include "brisk/tests/net_standin.h"
 #include "platform/net/socket.h"
 
 namespace brisk::fw::net {

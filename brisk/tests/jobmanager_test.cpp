@@ -1,6 +1,6 @@
-#include "fw/thread/JobManager.h"
-#include "fw/thread/HandoffList.h"
-#include "fw/thread/RecordPool.h"
+#include "brisk/src/fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/HandoffList.h"
+#include "brisk/src/fw/thread/RecordPool.h"
 
 #include <gtest/gtest.h>
 

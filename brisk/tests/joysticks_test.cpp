@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platform/window/tests/virtual_controller.h"
+#include "platform/window/tests/virtual_controller.h"
 #include "brisk/fw/io/gamepadmanager.h"
 
 namespace brisk::fw {

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::util {
 namespace {

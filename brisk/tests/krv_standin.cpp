@@ -1,4 +1,4 @@
-#include "krv_standin.h"
+#include "brisk/tests/krv_standin.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

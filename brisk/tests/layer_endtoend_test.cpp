@@ -16,18 +16,18 @@
 #include <memory>
 #include <string>
 
-#include "bounded_run.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "core/guimanager.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
+#include "gui/core/guimanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
 #include "qel_build_paths.h"
 
 namespace brisk::fw {

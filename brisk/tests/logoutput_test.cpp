@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_main_frame.h"
-#include "nutmeg/nmlog.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace brisk::fw {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fake_main_frame.h"
-#include "nutmeg/nmlog.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "gui/nutmeg/nmlog.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "../../mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/movie/movieplayer.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/mainframe_test_support.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::fw {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "fake_main_frame.h"
-#include "mainframe_recording_services.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/mainframe_recording_services.h"
+#include "brisk/tests/mainframe_test_support.h"
 
 namespace brisk::fw::frame {
 namespace {

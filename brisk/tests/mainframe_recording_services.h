@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "brisk/fw/frame/mainframe.h"
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "nutmeg/nmdwapi.h"
-#include "tests/recording_draw_queue.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/tests/recording_draw_queue.h"
 
 namespace brisk::fw::testing {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "brisk/fw/frame/framecallbacks.h"
-#include "mainframe_test_support.h"
-#include "vadel_fixture.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/vadel_fixture.h"
 
 namespace brisk::fw::testing {
 namespace {

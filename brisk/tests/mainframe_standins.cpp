@@ -1,4 +1,4 @@
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 
 #include "mkmedia/soundmanager.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"

@@ -12,8 +12,8 @@
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::frame {
 namespace {

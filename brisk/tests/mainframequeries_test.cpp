@@ -9,16 +9,16 @@
 #include <optional>
 
 #include "brisk/fw/frame/startupdata.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "platform/os/open_url.h"
-#include "../../mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/packwriter.h"
 #include "brisk/hiscore/hiscore.h"
-#include "fake_main_frame.h"
-#include "mainframe_test_support.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "thread_names.h"
+#include "brisk/tests/thread_names.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/subframes.h"
@@ -17,8 +17,8 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "zu/tov/tov.h"

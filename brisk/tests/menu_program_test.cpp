@@ -15,24 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/frame/subframeservices.h"
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/game/iapplication.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
 #include "qel_build_paths.h"
-#include "tests/nmlog_capture.h"
+#include "gui/tests/nmlog_capture.h"
 
 namespace brisk::fw {
 namespace {

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/menu/menuapi.h"
-#include "core/guibehavior.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guimenu.h"
-#include "nodes/textnode.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/textnode.h"
 #include "qel_build_paths.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace brisk::fw::testing {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/guifontholder.h"
-#include "menuapi_fixture.h"
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
-#include "text/GuiFontManager.h"
+#include "gui/core/guifontholder.h"
+#include "brisk/tests/menuapi_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace brisk::fw {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "brisk/fw/menu/menuapi.h"
-#include "menu/guimenu.h"
-#include "menuapi_fixture.h"
-#include "nodes/numericalnode.h"
-#include "widgets/inputtextcomponentnode.h"
+#include "gui/menu/guimenu.h"
+#include "brisk/tests/menuapi_fixture.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/widgets/inputtextcomponentnode.h"
 
 namespace brisk::fw {
 namespace {

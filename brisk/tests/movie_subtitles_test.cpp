@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/src/movie/moviemanagerimpl.h"
-#include "../../mkmedia/src/sound/util/soundclock.h"
-#include "../../mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
 #include "brisk/fw/movie/movieplayer.h"
-#include "layout/keyframetimeline.h"
-#include "menuapi_fixture.h"
+#include "gui/layout/keyframetimeline.h"
+#include "brisk/tests/menuapi_fixture.h"
 #include "mkmedia/moviemanager.h"
-#include "nmdw_fixture.h"
-#include "nodes/guinode.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nutmeg/nmdwapi.h"
 
 namespace brisk::fw {
 namespace {

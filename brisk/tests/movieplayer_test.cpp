@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "../../mkmedia/src/sound/util/soundclock.h"
-#include "../../platform/tests/test_support.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/frame/mainframemedia.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/mainframe_test_support.h"
 #include "mkmedia/moviemanager.h"
 #include "mkmedia/soundmanager.h"
 

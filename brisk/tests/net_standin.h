@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brisk/fw/net/servicelibraries.h"
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 

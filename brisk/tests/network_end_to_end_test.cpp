@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "../../platform/steam/tests/callback_recorder.h"
-#include "../../platform/tests/test_support.h"
+#include "platform/steam/tests/callback_recorder.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/net/http.h"
 #include "brisk/fw/net/simplehttpmanager.h"
 #include "brisk/hiscore/hiscore.h"
-#include "net_standin.h"
+#include "brisk/tests/net_standin.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
 

@@ -17,13 +17,13 @@
 #include "brisk/fw/frame/overlaypainter.h"
 #include "brisk/fw/frame/tapactionmark.h"
 #include "brisk/fw/frame/waitingmark.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
-#include "overlaysheets.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "brisk/tools/overlaysheets.h"
 #include "qel_build_paths.h"
-#include "recording_overlay_painter.h"
-#include "tests/nmdw_fixture.h"
+#include "brisk/tests/recording_overlay_painter.h"
+#include "gui/tests/nmdw_fixture.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/packwriter.h"
-#include "pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::util {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/window/tests/virtual_controller.h"
-#include "bounded_run.h"
+#include "platform/window/tests/virtual_controller.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
@@ -20,10 +20,10 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
-#include "sdl_event_pusher.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
+#include "brisk/tests/sdl_event_pusher.h"
 
 namespace brisk::fw {
 namespace {

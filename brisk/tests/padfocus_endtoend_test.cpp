@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/window/tests/virtual_controller.h"
+#include "platform/window/tests/virtual_controller.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "core/guimanager.h"
-#include "fixture_menu.h"
-#include "input/guifocusmanager.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
+#include "gui/core/guimanager.h"
+#include "brisk/tests/fixture_menu.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace brisk::fw {
 namespace {

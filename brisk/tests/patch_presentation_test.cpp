@@ -6,8 +6,8 @@
 
 #include "brisk/fw/db/brisksysteminternalstring.h"
 #include "brisk/fw/db/databasepackbase.h"
-#include "pack_fixture.h"
-#include "patch_test_support.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/patch_test_support.h"
 
 namespace brisk::fw::testing {
 namespace {

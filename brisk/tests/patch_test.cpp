@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "brisk/fw/util/fileutil.h"
-#include "patch_test_support.h"
+#include "brisk/tests/patch_test_support.h"
 #include "platform/os/process.h"
 
 namespace brisk::fw::testing {

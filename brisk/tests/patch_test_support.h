@@ -17,14 +17,14 @@
 
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 #include "brisk/fw/frame/patchdownloader.h"
 #include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/util/conductor.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/secureblock.h"
-#include "mainframe_test_support.h"
-#include "net_standin.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/net_standin.h"
 
 namespace brisk::fw::testing {
 

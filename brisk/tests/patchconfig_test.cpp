@@ -9,10 +9,10 @@
 #include <fstream>
 #include <set>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/util/md5.h"
-#include "conductor_fixture.h"
-#include "fake_main_frame.h"
+#include "brisk/tests/conductor_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "../../mkmedia/src/sound/soundobjectbase.h"
-#include "../../mkmedia/src/sound/util/soundclock.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "mainframe_test_support.h"
-#include "pack_fixture.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "brisk/fw/util/systemconfig.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/os/open_url.h"
 
 namespace brisk::fw {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/applicationinfo.h"
-#include "bounded_run.h"
+#include "game/app/applicationinfo.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -28,11 +28,11 @@
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "dev_config.h"
-#include "nutmeg/nmmemory.h"
-#include "overlaysheets.h"
+#include "brisk/tests/dev_config.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tools/overlaysheets.h"
 #include "qel_build_paths.h"
-#include "tests/nmdw_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/applicationinfo.h"
-#include "bounded_run.h"
+#include "game/app/applicationinfo.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/net/http.h"
@@ -19,9 +19,9 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/keysettings.h"
-#include "net_standin.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
+#include "brisk/tests/net_standin.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/os/process.h"
 
 namespace brisk::fw {

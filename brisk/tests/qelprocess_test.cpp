@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
-#include "dev_config.h"
-#include "pack_fixture.h"
-#include "process_output.h"
+#include "brisk/tests/dev_config.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/process_output.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "brisk/fw/frame/overlaypainter.h"
-#include "overlaysheets.h"
-#include "pack_fixture.h"
+#include "brisk/tools/overlaysheets.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::testing {
 

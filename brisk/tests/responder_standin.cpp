@@ -1,4 +1,4 @@
-#include "responder_standin.h"
+#include "brisk/tests/responder_standin.h"
 
 #include <sys/socket.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "brisk/responder/responder.h"
-#include "loopback_ports.h"
+#include "brisk/tests/loopback_ports.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::testing {

@@ -10,7 +10,7 @@
 
 #include "brisk/fw/util/md5.h"
 #include "platform/os/clock.h"
-#include "responder_standin.h"
+#include "brisk/tests/responder_standin.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/keysettings.h"

@@ -7,7 +7,7 @@
 #include "brisk/fw/world/scene/scenemath.h"
 #include "brisk/fw/world/scene/scenevfx.h"
 #include "brisk/fw/world/world.h"
-#include "recording_game_engine.h"
+#include "brisk/tests/recording_game_engine.h"
 
 namespace brisk::fw::world::scene {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "brisk/fw/world/world.h"
-#include "recording_game_engine.h"
+#include "brisk/tests/recording_game_engine.h"
 
 namespace brisk::fw::world::scene {
 namespace {

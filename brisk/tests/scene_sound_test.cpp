@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/src/sound/soundobjectbase.h"
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "mainframe_standins.h"
+#include "brisk/tests/mainframe_standins.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "brisk/fw/world/scene/scenecamera.h"
 #include "brisk/fw/world/world.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
-#include "recording_game_engine.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/recording_game_engine.h"
 
 namespace brisk::fw::world::scene {
 namespace {

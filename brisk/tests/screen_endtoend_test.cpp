@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/applicationinfo.h"
-#include "bounded_run.h"
+#include "game/app/applicationinfo.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -33,14 +33,14 @@
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "nutmeg/nmmemory.h"
-#include "overlaysheets.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tools/overlaysheets.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "qel_build_paths.h"
-#include "tests/nmdw_fixture.h"
+#include "gui/tests/nmdw_fixture.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

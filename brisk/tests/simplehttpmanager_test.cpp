@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "brisk/fw/crypt/aes.h"
-#include "net_standin.h"
+#include "brisk/tests/net_standin.h"
 
 namespace brisk::fw::net {
 namespace {

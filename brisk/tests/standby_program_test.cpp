@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "bounded_run.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -21,13 +21,13 @@
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "core/guidebugtext.h"
-#include "core/guimanager.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
+#include "gui/core/guidebugtext.h"
+#include "gui/core/guimanager.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
 #include "qel_build_paths.h"
-#include "tests/nmlog_capture.h"
+#include "gui/tests/nmlog_capture.h"
 
 namespace brisk::fw {
 namespace {

@@ -26,12 +26,12 @@
 #include "brisk/fw/util/conductor.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "brisk/responder/responder.h"
-#include "content_standin.h"
-#include "krv_standin.h"
-#include "mainframe_test_support.h"
-#include "net_standin.h"
-#include "responder_standin.h"
-#include "vadel_fixture.h"
+#include "brisk/tests/content_standin.h"
+#include "brisk/tests/krv_standin.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "brisk/tests/net_standin.h"
+#include "brisk/tests/responder_standin.h"
+#include "brisk/tests/vadel_fixture.h"
 
 namespace brisk::fw::testing {
 namespace {

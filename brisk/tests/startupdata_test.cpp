@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -1,12 +1,12 @@
-#include "fw/util/StopWatch.h"
+#include "brisk/src/fw/util/StopWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fl_test_support.h"
-#include "fw/util/StopWatchClock.h"
+#include "brisk/tests/fl_test_support.h"
+#include "brisk/src/fw/util/StopWatchClock.h"
 
 namespace brisk::fw {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "fake_main_frame.h"
+#include "brisk/tests/fake_main_frame.h"
 #include "platform/os/file.h"
 
 namespace brisk::fw::util {

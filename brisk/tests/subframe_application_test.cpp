@@ -12,8 +12,8 @@
 #include "brisk/fw/frame/application/systemdialogqueue.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/game/iapplication.h"
-#include "flcore/fl_manager.h"
-#include "subframe_test_support.h"
+#include "brisk/src/flcore/fl_manager.h"
+#include "brisk/tests/subframe_test_support.h"
 
 namespace brisk::fw {
 namespace {

@@ -4,8 +4,8 @@
 #include "brisk/fw/frame/patch/subframepatch.h"
 
 #include "brisk/fw/platform/tov/programfolders.h"
-#include "fake_main_frame.h"
-#include "patch_test_support.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/patch_test_support.h"
 
 namespace brisk::fw::testing {
 namespace {

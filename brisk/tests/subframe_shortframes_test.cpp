@@ -17,8 +17,8 @@
 #include "brisk/fw/world/objectcontainer.h"
 #include "brisk/fw/world/scene/sceneobject.h"
 #include "brisk/fw/world/world.h"
-#include "recording_game_engine.h"
-#include "subframe_test_support.h"
+#include "brisk/tests/recording_game_engine.h"
+#include "brisk/tests/subframe_test_support.h"
 
 namespace brisk::fw {
 namespace {

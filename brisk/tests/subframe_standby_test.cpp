@@ -7,7 +7,7 @@
 
 #include "brisk/fw/frame/standby/subframestandby.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "subframe_test_support.h"
+#include "brisk/tests/subframe_test_support.h"
 
 namespace brisk::fw {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "brisk/fw/frame/subframeservices.h"
-#include "mainframe_recording_services.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/mainframe_recording_services.h"
+#include "brisk/tests/mainframe_test_support.h"
 
 namespace brisk::fw::testing {
 

@@ -3,7 +3,7 @@
 
 #include "brisk/fw/frame/subframegui.h"
 #include "brisk/fw/gameengine.h"
-#include "subframe_test_support.h"
+#include "brisk/tests/subframe_test_support.h"
 
 namespace brisk::fw {
 namespace {

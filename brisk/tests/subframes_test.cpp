@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "fake_main_frame.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/mainframe_test_support.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "brisk/fw/util/keysettings.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 
 namespace brisk::fw::util {
 namespace {

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "bounded_run.h"
+#include "brisk/tests/bounded_run.h"
 #include "qel_build_paths.h"
-#include "thread_names.h"
-#include "../../mkmedia/src/sound/util/soundclock.h"
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "brisk/tests/thread_names.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -33,8 +33,8 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "mkmedia/soundmanager.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 

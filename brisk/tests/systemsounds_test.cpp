@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframemedia.h"
-#include "mainframe_test_support.h"
+#include "brisk/tests/mainframe_test_support.h"
 #include "platform/os/file.h"
 
 namespace brisk::fw::frame {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "brisk/fw/frame/mainframeoverlays.h"
-#include "fake_main_frame.h"
-#include "recording_overlay_painter.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw::frame {
 namespace {

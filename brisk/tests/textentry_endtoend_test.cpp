@@ -9,18 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "bounded_run.h"
+#include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "core/guitextinput.h"
-#include "core/guitextinput_testing.h"
-#include "nutmeg/nmmemory.h"
-#include "pack_fixture.h"
-#include "program_screen.h"
-#include "sdl_event_pusher.h"
+#include "gui/core/guitextinput.h"
+#include "gui/core/guitextinput_testing.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
+#include "brisk/tests/sdl_event_pusher.h"
 
 namespace brisk::fw {
 namespace {

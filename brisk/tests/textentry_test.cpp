@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "core/guitextinput.h"
-#include "core/guitextinput_testing.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/core/guitextinput.h"
+#include "gui/core/guitextinput_testing.h"
 #include "platform/window/messages.h"
 #include "platform/window/text_entry.h"
 #include "platform/window/window.h"
-#include "sdl_event_pusher.h"
+#include "brisk/tests/sdl_event_pusher.h"
 
 namespace brisk::fw {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "brisk/fw/platform/tov/keytables.h"
 #include "platform/window/window.h"
-#include "sdl_event_pusher.h"
+#include "brisk/tests/sdl_event_pusher.h"
 
 namespace brisk::fw::tovwrap {
 namespace {

@@ -12,7 +12,7 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/packwriter.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/providers.h"

@@ -14,7 +14,7 @@
 
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "krv_standin.h"
+#include "brisk/tests/krv_standin.h"
 
 namespace brisk::fw::testing {
 

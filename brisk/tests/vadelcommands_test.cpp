@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "brisk/fw/util/systemconfig.h"
-#include "vadel_fixture.h"
+#include "brisk/tests/vadel_fixture.h"
 
 namespace brisk::fw::testing {
 namespace {

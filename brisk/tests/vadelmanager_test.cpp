@@ -12,7 +12,7 @@
 
 #include "platform/net/socket.h"
 #include "platform/os/clock.h"
-#include "vadel_fixture.h"
+#include "brisk/tests/vadel_fixture.h"
 
 namespace brisk::fw::testing {
 namespace {

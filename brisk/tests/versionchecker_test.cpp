@@ -4,8 +4,8 @@
 
 #include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/waitingmark.h"
-#include "patch_test_support.h"
-#include "recording_overlay_painter.h"
+#include "brisk/tests/patch_test_support.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw::testing {
 namespace {

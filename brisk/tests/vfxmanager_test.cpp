@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "../../gui/tests/nmdw_fixture.h"
-#include "../../gui/tests/recording_draw_queue.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/recording_draw_queue.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/world/objectfactory.h"
 #include "brisk/fw/world/scene/sceneobject.h"
 #include "brisk/fw/world/world.h"
 #include "qel_build_paths.h"
-#include "recording_game_engine.h"
+#include "brisk/tests/recording_game_engine.h"
 
 namespace brisk::fw::vfx {
 namespace {

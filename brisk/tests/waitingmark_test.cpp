@@ -8,8 +8,8 @@
 #include "brisk/fw/frame/drawcursor.h"
 #include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/tapactionmark.h"
-#include "fake_main_frame.h"
-#include "recording_overlay_painter.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/recording_overlay_painter.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -13,10 +13,10 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
 #include "platform/window/window.h"
-#include "sdl_event_pusher.h"
+#include "brisk/tests/sdl_event_pusher.h"
 
 namespace brisk::fw::tovwrap {
 namespace {

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "../../mkmedia/src/sound/soundservices.h"
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/src/sound/soundservices.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/world/scene/sceneactor.h"
 #include "brisk/fw/world/scene/scenecamera.h"
 #include "brisk/fw/world/scene/scenevfx.h"
-#include "fake_main_frame.h"
-#include "pack_fixture.h"
-#include "recording_game_engine.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/recording_game_engine.h"
 
 namespace brisk::fw::world {
 namespace {

@@ -14,7 +14,7 @@
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/packwriter.h"
-#include "tool_settings.h"
+#include "brisk/tools/tool_settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/packfile.h"
 #include "brisk/fw/util/packwriter.h"
-#include "tool_settings.h"
+#include "brisk/tools/tool_settings.h"
 
 int main(int argc, char** argv) {
   using namespace brisk::fw::util;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/fileutil.h"
 

@@ -4,7 +4,7 @@
 // The build stores them in the boot archive.
 #include <cstdio>
 
-#include "overlaysheets.h"
+#include "brisk/tools/overlaysheets.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

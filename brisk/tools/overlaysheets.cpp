@@ -1,4 +1,4 @@
-#include "overlaysheets.h"
+#include "brisk/tools/overlaysheets.h"
 
 #include <png.h>
 

@@ -9,7 +9,7 @@
 
 #include "brisk/fw/db/databasepackbase.h"
 #include "brisk/fw/util/fileutil.h"
-#include "tool_settings.h"
+#include "brisk/tools/tool_settings.h"
 
 int main(int argc, char** argv) {
   using namespace brisk::fw;

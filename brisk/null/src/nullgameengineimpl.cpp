@@ -1,4 +1,4 @@
-#include "nullgameengineimpl.h"
+#include "brisk/null/src/nullgameengineimpl.h"
 
 namespace null {
 

@@ -1,8 +1,8 @@
-#include "fl/FLError_impl.h"
+#include "brisk/src/fl/FLError_impl.h"
 
 #include <string>
 
-#include "fl/fl_util.h"
+#include "brisk/src/fl/fl_util.h"
 
 namespace brisk::fl {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_error_message.h"
+#include "brisk/src/fl/fl_error_message.h"
 
 namespace brisk::fl {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_number.h"
+#include "brisk/src/fl/fl_number.h"
 
 namespace brisk::fl {
 

@@ -1,6 +1,6 @@
-#include "fl/fl_number.h"
+#include "brisk/src/fl/fl_number.h"
 
-#include "fw/app/NumberText.h"
+#include "brisk/src/fw/app/NumberText.h"
 
 namespace brisk::fl {
 

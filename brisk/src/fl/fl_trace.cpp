@@ -1,9 +1,9 @@
-#include "fl/fl_trace.h"
+#include "brisk/src/fl/fl_trace.h"
 
 #include <cstring>
 #include <new>
 
-#include "flcore/fl_services.h"
+#include "brisk/src/flcore/fl_services.h"
 #include "zu/foundation/memory.h"
 
 namespace brisk::fl {

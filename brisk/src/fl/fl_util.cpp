@@ -1,4 +1,4 @@
-#include "fl/fl_util.h"
+#include "brisk/src/fl/fl_util.h"
 
 #include <locale>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 #include "brisk/flcore/fl_shared_ptr.h"
 

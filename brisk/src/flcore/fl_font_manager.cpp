@@ -1,12 +1,12 @@
-#include "flcore/fl_font_manager.h"
+#include "brisk/src/flcore/fl_font_manager.h"
 
 #include <memory>
 #include <string>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_trace.h"
-#include "fl/fl_util.h"
-#include "text/GuiFontManager.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/fl_util.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace brisk::flcore {
 

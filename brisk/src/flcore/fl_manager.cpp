@@ -1,15 +1,15 @@
-#include "flcore/fl_manager.h"
+#include "brisk/src/flcore/fl_manager.h"
 
 #include <memory>
 
 #include "brisk/fw/frame/mainframe.h"
-#include "fl/fl_trace.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/mx/events/FLResizeEvent_impl.h"
-#include "flcore/fl_ctor_dtor.h"
-#include "flcore/fl_font_manager.h"
-#include "flcore/fl_net_controller.h"
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/mx/events/FLResizeEvent_impl.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
+#include "brisk/src/flcore/fl_font_manager.h"
+#include "brisk/src/flcore/fl_net_controller.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace brisk::flcore {
 

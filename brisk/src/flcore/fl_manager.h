@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/display/FLStage_impl.h"
-#include "fl/flash/events/FLEvent_impl.h"
-#include "flcore/fl_sound_manager.h"
-#include "flcore/fl_timer_manager.h"
-#include "flcore/fl_url_loader_manager.h"
+#include "brisk/src/fl/flash/display/FLStage_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/flcore/fl_sound_manager.h"
+#include "brisk/src/flcore/fl_timer_manager.h"
+#include "brisk/src/flcore/fl_url_loader_manager.h"
 
 namespace brisk::flcore {
 

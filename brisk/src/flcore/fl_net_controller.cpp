@@ -1,4 +1,4 @@
-#include "flcore/fl_net_controller.h"
+#include "brisk/src/flcore/fl_net_controller.h"
 
 #include <cstring>
 #include <forward_list>
@@ -9,8 +9,8 @@
 
 #include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/util/fileutil.h"
-#include "fl/fl_util.h"
-#include "fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/fl/fl_util.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
 
 namespace brisk::flcore {
 

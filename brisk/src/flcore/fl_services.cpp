@@ -1,4 +1,4 @@
-#include "flcore/fl_services.h"
+#include "brisk/src/flcore/fl_services.h"
 
 #include <csignal>
 
@@ -6,7 +6,7 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/stringutil.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/os/debug.h"
 
 namespace brisk::flcore {

@@ -1,7 +1,7 @@
-#include "flcore/fl_sound_manager.h"
+#include "brisk/src/flcore/fl_sound_manager.h"
 
-#include "fl/fl_trace.h"
-#include "fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::fl::flash::media {

@@ -3,8 +3,8 @@
 #include <list>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/events/FLEvent_impl.h"
-#include "fl/flash/media/FLSoundPlayback_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/flash/media/FLSoundPlayback_impl.h"
 
 namespace brisk::flcore {
 

@@ -1,8 +1,8 @@
-#include "flcore/fl_timer_manager.h"
+#include "brisk/src/flcore/fl_timer_manager.h"
 
-#include "fl/fl_trace.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/flash/events/FLStatusEvents.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/flash/events/FLStatusEvents.h"
 
 namespace brisk::flcore {
 

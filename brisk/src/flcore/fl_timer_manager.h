@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/utils/FLTimer_impl.h"
+#include "brisk/src/fl/flash/utils/FLTimer_impl.h"
 
 namespace brisk::flcore {
 

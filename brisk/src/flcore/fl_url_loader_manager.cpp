@@ -1,7 +1,7 @@
-#include "flcore/fl_url_loader_manager.h"
+#include "brisk/src/flcore/fl_url_loader_manager.h"
 
 
-#include "fl/fl_trace.h"
+#include "brisk/src/fl/fl_trace.h"
 
 namespace brisk::flcore {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/net/FLURLLoader_impl.h"
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace brisk::flcore {
 

@@ -1,4 +1,4 @@
-#include "app/gameapplication.h"
+#include "game/app/gameapplication.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/platform/tov/programentry.h"
 

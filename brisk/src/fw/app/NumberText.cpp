@@ -1,4 +1,4 @@
-#include "fw/app/NumberText.h"
+#include "brisk/src/fw/app/NumberText.h"
 
 #include <iomanip>
 #include <locale>

@@ -1,4 +1,4 @@
-#include "fw/app/SoundHandle.h"
+#include "brisk/src/fw/app/SoundHandle.h"
 
 #include <cstdio>
 #include <iterator>

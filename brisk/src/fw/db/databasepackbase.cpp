@@ -13,7 +13,7 @@
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/secureblock.h"
 #include "brisk/fw/util/stringutil.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::db {
 namespace {

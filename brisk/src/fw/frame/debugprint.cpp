@@ -10,8 +10,8 @@
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframeservices.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace brisk::fw::debugfont {
 

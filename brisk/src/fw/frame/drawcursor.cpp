@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/guiease.h"
+#include "gui/core/guiease.h"
 
 namespace brisk::fw::frame {
 

@@ -11,7 +11,7 @@
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "brisk/hiscore/hiscore.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "platform/os/open_url.h"
 
 namespace brisk::fw::frame {

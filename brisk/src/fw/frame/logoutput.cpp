@@ -8,7 +8,7 @@
 #include <string>
 
 #include "brisk/fw/util/utf8.h"
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 #include "zu/foundation/log.h"
 
 namespace brisk::fw {

@@ -8,7 +8,7 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 #include "zu/tov/instance.h"
 
 namespace brisk::fw::frame {

@@ -8,7 +8,7 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
 #include "mkmedia/soundmanager.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::frame {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
@@ -24,8 +24,8 @@
 #include "brisk/fw/util/packfile.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/clock.h"
 #include "platform/os/system.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/fileutil.h"

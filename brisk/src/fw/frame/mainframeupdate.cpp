@@ -11,9 +11,9 @@
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/net/servicelibraries.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "mkmedia/soundmanager.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::frame {

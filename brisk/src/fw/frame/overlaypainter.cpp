@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "core/guicursorbracket.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/core/guicursorbracket.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/util/fileutil.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::frame::overlay {
 

@@ -14,8 +14,8 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fw/thread/JobManager.h"
-#include "nutmeg/nmqid.h"
+#include "brisk/src/fw/thread/JobManager.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::fw::frame {
 namespace {

@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/mainframeservices.h"
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/commondialog.h"
@@ -16,7 +16,7 @@
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/menu/systemmenuapi.h"
 #include "brisk/fw/vfx/vfxmanager.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 
 namespace brisk::fw::frame {
 

@@ -13,7 +13,7 @@
 #include "brisk/fw/util/conductor.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::frame {

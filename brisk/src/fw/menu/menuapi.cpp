@@ -9,9 +9,9 @@
 
 #include "brisk/fw/db/brisksysteminternalstring.h"
 #include "brisk/fw/util/stringutil.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "widgets/inputtextcomponentnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/widgets/inputtextcomponentnode.h"
 
 namespace brisk::fw::menu {
 namespace {

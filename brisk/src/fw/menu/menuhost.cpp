@@ -3,7 +3,7 @@
 #include "brisk/fw/frame/systemsounds.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/menu/menuapi.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 
 namespace brisk::fw::menu {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "brisk/fw/menu/menuapi.h"
 #include "brisk/fw/util/stringutil.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "widgets/buttoncomponentnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace brisk::fw::menu {
 namespace {

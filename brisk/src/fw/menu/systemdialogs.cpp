@@ -7,13 +7,13 @@
 
 #include "brisk/fw/menu/menuapi.h"
 #include "brisk/fw/util/stringutil.h"
-#include "menu/guimenu.h"
-#include "nodes/imagenode.h"
-#include "nodes/numericalnode.h"
-#include "nodes/textnode.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/inputtextcomponentnode.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nodes/textnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/inputtextcomponentnode.h"
 
 namespace brisk::fw::menu {
 namespace {

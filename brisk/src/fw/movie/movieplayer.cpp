@@ -12,7 +12,7 @@
 #include "brisk/fw/util/matrix.h"
 #include "mkmedia/moviemanager.h"
 #include "mkmedia/soundmanager.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::fw {

@@ -1,4 +1,4 @@
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 #include <chrono>
 #include <limits>

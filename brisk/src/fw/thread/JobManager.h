@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "fw/thread/HandoffList.h"
-#include "fw/thread/JobStatusTable.h"
-#include "fw/thread/RecordPool.h"
+#include "brisk/src/fw/thread/HandoffList.h"
+#include "brisk/src/fw/thread/JobStatusTable.h"
+#include "brisk/src/fw/thread/RecordPool.h"
 
 namespace brisk::fw::thread {
 

@@ -1,9 +1,9 @@
-#include "fw/util/StopWatch.h"
+#include "brisk/src/fw/util/StopWatch.h"
 
 #include <atomic>
 
 #include "brisk/fw/frame/logoutput.h"
-#include "fw/util/StopWatchClock.h"
+#include "brisk/src/fw/util/StopWatchClock.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw {

@@ -19,7 +19,7 @@
 #include "brisk/fw/util/packfile.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemerror.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/os/file.h"
 #include "zu/foundation/memory.h"
 

@@ -14,7 +14,7 @@
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemerror.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::util {
 namespace {

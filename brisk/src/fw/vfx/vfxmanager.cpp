@@ -8,9 +8,9 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/world/scene/sceneobject.h"
 #include "brisk/fw/world/scene/scenevfx.h"
-#include "nutmeg/nmdwapi.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace brisk::fw::vfx {
 

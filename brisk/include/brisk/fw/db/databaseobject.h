@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::db {
 

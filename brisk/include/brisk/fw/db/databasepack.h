@@ -14,8 +14,8 @@
 #include "brisk/fw/util/hashednode.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/stringutil.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 #include "zu/foundation/crc.h"
 
 namespace brisk::fw::db {

@@ -11,7 +11,7 @@
 
 #include "brisk/fw/frame/debugmenumanager.h"
 #include "brisk/fw/net/ifadapter.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::debug {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/guifile.h"
+#include "gui/core/guifile.h"
 
 namespace brisk::fw::frame {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "brisk/fw/frame/overlayparts.h"
-#include "core/guicursor.h"
+#include "gui/core/guicursor.h"
 
 namespace brisk::fw::frame {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/guiwebview.h"
+#include "gui/core/guiwebview.h"
 
 namespace brisk::fw::frame {
 

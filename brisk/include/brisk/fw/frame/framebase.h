@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::frame {
 

@@ -11,9 +11,9 @@
 #include "brisk/fw/frame/debugmenumanager.h"
 #include "brisk/fw/frame/framecallbacks.h"
 #include "brisk/fw/io/hid/hidsys.h"
-#include "core/guisystem.h"
-#include "input/guifocusmanager.h"
-#include "input/guitouchmanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/input/guitouchmanager.h"
 
 namespace brisk::fw::util {
 class SystemConfig;

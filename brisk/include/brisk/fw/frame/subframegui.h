@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brisk/fw/frame/mainframe.h"
-#include "core/guimanager.h"
+#include "gui/core/guimanager.h"
 
 namespace brisk::fw {
 struct GameEngineRect;

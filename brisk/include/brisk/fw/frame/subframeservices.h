@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 class GuiMenu;

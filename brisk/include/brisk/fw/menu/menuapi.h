@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmqid.h"
-#include "widgets/guibuttonbehavior.h"
-#include "widgets/guilist.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/widgets/guilist.h"
 
 namespace mk::gui {
 class GuiManager;

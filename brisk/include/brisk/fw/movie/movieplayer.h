@@ -7,8 +7,8 @@
 
 #include "brisk/fw/menu/menuapi.h"
 #include "mkmedia/moviedata.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmtexture.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmtexture.h"
 
 namespace mk::movie {
 class IMovieClip;

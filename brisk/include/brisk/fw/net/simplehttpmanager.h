@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "brisk/fw/net/http.h"
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace brisk::fw::net {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace responder {
 class Context;

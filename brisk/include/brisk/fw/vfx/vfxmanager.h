@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "brisk/fw/frame/mainframeservices.h"
-#include "nutmeg/nmlog.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace nutmeg::dw {
 class NmTexture;

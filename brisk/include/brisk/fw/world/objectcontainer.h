@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::fw::world {
 

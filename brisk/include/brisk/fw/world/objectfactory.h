@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "brisk/fw/world/objectcontainer.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmmemory.h"
 
 namespace brisk::fw::world {
 

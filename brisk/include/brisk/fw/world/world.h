@@ -6,8 +6,8 @@
 
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/world/objectfactory.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::fw::world {
 

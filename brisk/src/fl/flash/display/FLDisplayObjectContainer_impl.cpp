@@ -1,9 +1,9 @@
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
 
 #include <algorithm>
 
-#include "fl/FLError_impl.h"
-#include "fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/FLError_impl.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
 
 namespace brisk::fl::flash::display {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fl/flash/display/FLDisplayObject_impl.h"
+#include "brisk/src/fl/flash/display/FLDisplayObject_impl.h"
 
 namespace brisk::fl::flash::display {
 

@@ -1,11 +1,11 @@
-#include "fl/flash/display/FLDisplayObject_impl.h"
+#include "brisk/src/fl/flash/display/FLDisplayObject_impl.h"
 
 #include <string>
 
-#include "fl/fl_trace.h"
-#include "fl/fl_util.h"
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
-#include "fl/flash/display/FLStage_impl.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/fl_util.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/flash/display/FLStage_impl.h"
 
 namespace brisk::fl::flash::display {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
 
 namespace brisk::fl::flash::display {
 

@@ -1,6 +1,6 @@
-#include "fl/flash/display/FLStage_impl.h"
+#include "brisk/src/fl/flash/display/FLStage_impl.h"
 
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 namespace brisk::fl::flash::display {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "fl/FLVector_impl.h"
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
 
 namespace brisk::fl::flash::display {
 

@@ -1,8 +1,8 @@
-#include "fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
 
 #include <vector>
 
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
 
 namespace brisk::fl::flash::events {
 

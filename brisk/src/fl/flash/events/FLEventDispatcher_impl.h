@@ -6,8 +6,8 @@
 #include <string>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/events/FLEvent_impl.h"
-#include "fl/flash/events/FLFunction.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/flash/events/FLFunction.h"
 
 namespace brisk::fl::flash::events {
 

@@ -1,12 +1,12 @@
-#include "fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
 
 #include <bit>
 #include <cstdint>
 
-#include "fl/fl_number.h"
-#include "fl/fl_util.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/fl/fl_number.h"
+#include "brisk/src/fl/fl_util.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 namespace brisk::fl::flash::events {
 

@@ -1,7 +1,7 @@
-#include "fl/flash/events/FLStatusEvents.h"
+#include "brisk/src/fl/flash/events/FLStatusEvents.h"
 
-#include "fl/fl_number.h"
-#include "fl/fl_util.h"
+#include "brisk/src/fl/fl_number.h"
+#include "brisk/src/fl/fl_util.h"
 
 namespace brisk::fl::flash::events {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fl/FLVector_impl.h"
-#include "fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
 
 namespace brisk::fl::flash::net {
 class FLURLRequestHeader_impl;

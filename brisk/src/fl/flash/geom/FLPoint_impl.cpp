@@ -1,7 +1,7 @@
-#include "fl/flash/geom/FLPoint_impl.h"
+#include "brisk/src/fl/flash/geom/FLPoint_impl.h"
 
-#include "fl/FLVector_impl.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 namespace brisk::fl::flash::geom {
 

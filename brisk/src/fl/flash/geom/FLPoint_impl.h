@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_number.h"
+#include "brisk/src/fl/fl_number.h"
 
 namespace brisk::fl::flash::geom {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/events/FLEventDispatcher_impl.h"
-#include "fw/app/SoundHandle.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fw/app/SoundHandle.h"
 
 namespace brisk::fl::flash::media {
 

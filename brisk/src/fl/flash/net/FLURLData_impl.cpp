@@ -1,4 +1,4 @@
-#include "fl/flash/net/FLURLData_impl.h"
+#include "brisk/src/fl/flash/net/FLURLData_impl.h"
 
 namespace brisk::fl::flash::net {
 

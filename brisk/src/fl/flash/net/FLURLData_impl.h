@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fl/flash/net/FLURLVariables_impl.h"
-#include "fl/flash/utils/FLByteArray_impl.h"
+#include "brisk/src/fl/flash/net/FLURLVariables_impl.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
 
 namespace brisk::fl::flash::net {
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "brisk/fw/util/fileutil.h"
-#include "fl/fl_trace.h"
-#include "fl/fl_util.h"
-#include "fl/flash/net/FLURLLoader_impl.h"
-#include "flcore/fl_net_controller.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/fl/fl_util.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/flcore/fl_net_controller.h"
 
 namespace brisk::fl::flash::net {
 

@@ -1,14 +1,14 @@
-#include "fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
 
 #include <thread>
 
 #include "brisk/fw/util/stringutil.h"
-#include "fl/FLError_impl.h"
-#include "fl/flash/events/FLEventTypes.h"
-#include "fl/flash/events/FLStatusEvents.h"
-#include "flcore/fl_ctor_dtor.h"
-#include "flcore/fl_manager.h"
-#include "flcore/fl_url_loader_manager.h"
+#include "brisk/src/fl/FLError_impl.h"
+#include "brisk/src/fl/flash/events/FLEventTypes.h"
+#include "brisk/src/fl/flash/events/FLStatusEvents.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
+#include "brisk/src/flcore/fl_manager.h"
+#include "brisk/src/flcore/fl_url_loader_manager.h"
 
 namespace brisk::fl::flash::net {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "brisk/fw/net/http.h"
-#include "fl/FLVector_impl.h"
-#include "fl/flash/events/FLEventDispatcher_impl.h"
-#include "fl/flash/net/FLURLData_impl.h"
-#include "fl/flash/net/FLURLVariables_impl.h"
-#include "fl/flash/utils/FLByteArray_impl.h"
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fl/flash/net/FLURLData_impl.h"
+#include "brisk/src/fl/flash/net/FLURLVariables_impl.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace brisk::flcore {
 struct __fl_loading_info;

@@ -1,12 +1,12 @@
-#include "fl/flash/net/FLURLVariables_impl.h"
+#include "brisk/src/fl/flash/net/FLURLVariables_impl.h"
 
 #include <list>
 #include <memory>
 
-#include "fl/FLError_impl.h"
+#include "brisk/src/fl/FLError_impl.h"
 #include "fl/fl_error_messages.h"
-#include "flcore/fl_ctor_dtor.h"
-#include "flcore/fl_net_controller.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
+#include "brisk/src/flcore/fl_net_controller.h"
 
 namespace brisk::fl::flash::net {
 

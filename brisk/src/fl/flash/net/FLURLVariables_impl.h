@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/FLMap_impl.h"
+#include "brisk/src/fl/FLMap_impl.h"
 
 namespace brisk::fl::flash::net {
 

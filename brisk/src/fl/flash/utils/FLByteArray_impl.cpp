@@ -1,4 +1,4 @@
-#include "fl/flash/utils/FLByteArray_impl.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <streambuf>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/FLVector_impl.h"
-#include "fl/fl_number.h"
+#include "brisk/src/fl/FLVector_impl.h"
+#include "brisk/src/fl/fl_number.h"
 
 namespace brisk::fl::flash::utils {
 

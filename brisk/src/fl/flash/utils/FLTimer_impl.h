@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "fl/flash/events/FLEventDispatcher_impl.h"
-#include "fw/util/StopWatch.h"
+#include "brisk/src/fl/flash/events/FLEventDispatcher_impl.h"
+#include "brisk/src/fw/util/StopWatch.h"
 
 namespace brisk::fl::flash::utils {
 

@@ -1,6 +1,6 @@
-#include "fl/mx/events/FLResizeEvent_impl.h"
+#include "brisk/src/fl/mx/events/FLResizeEvent_impl.h"
 
-#include "fl/fl_number.h"
+#include "brisk/src/fl/fl_number.h"
 
 namespace brisk::fl::mx::events {
 

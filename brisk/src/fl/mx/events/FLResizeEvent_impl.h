@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
 
 namespace brisk::fl::mx::events {
 

@@ -5,7 +5,7 @@
 #include "brisk/fw/frame/subframegui.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/game/iapplication.h"
-#include "flcore/fl_manager.h"
+#include "brisk/src/flcore/fl_manager.h"
 
 namespace brisk::fw::frame::application {
 namespace {

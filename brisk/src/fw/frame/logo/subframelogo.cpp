@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/logo/subframelogo.h"
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/application/flsystemdata.h"
 #include "brisk/fw/frame/logoutput.h"

@@ -12,7 +12,7 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/stringutil.h"
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace brisk::fw::frame::patch {
 

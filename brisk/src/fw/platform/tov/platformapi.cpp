@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframe.h"

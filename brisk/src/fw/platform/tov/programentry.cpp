@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -21,9 +21,9 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "brisk/fw/util/fileutil.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/os/lockfile.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/messages.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/programfolders.h"
@@ -17,8 +17,8 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/openflags.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/window/window.h"
 #include "zu/foundation/memory.h"
 #include "zu/tov/fileprovider.h"

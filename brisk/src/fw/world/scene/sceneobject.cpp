@@ -5,7 +5,7 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "fw/app/SoundHandle.h"
+#include "brisk/src/fw/app/SoundHandle.h"
 
 namespace brisk::fw::world::scene {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "brisk/fw/frame/framebase.h"
-#include "core/guibehavior.h"
+#include "gui/core/guibehavior.h"
 
 namespace brisk::fw::frame {
 class MainFrame;

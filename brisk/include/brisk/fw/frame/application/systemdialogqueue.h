@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::fw::frame {
 

@@ -7,7 +7,7 @@
 #include "brisk/fw/frame/framebase.h"
 #include "brisk/fw/frame/patchconfig.h"
 #include "brisk/fw/frame/versionchecker.h"
-#include "core/guibehavior.h"
+#include "gui/core/guibehavior.h"
 
 namespace brisk::fw::thread {
 class JobManager;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "brisk/fw/frame/framebase.h"
-#include "core/guibehavior.h"
+#include "gui/core/guibehavior.h"
 
 namespace brisk::fw::frame {
 class MainFrame;

@@ -4,8 +4,8 @@
 
 #include "brisk/fw/util/hashednode.h"
 #include "mkmedia/soundmanager.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::fw::world {
 class World;
