@@ -1,4 +1,4 @@
-#include "app/applicationinfo.h"
+#include "game/app/applicationinfo.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,11 +1,11 @@
-#include "app/cloudsavefile.h"
+#include "game/app/cloudsavefile.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "app/gamesystem.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/frame/logoutput.h"

@@ -1,6 +1,6 @@
-#include "app/gameapplication.h"
+#include "game/app/gameapplication.h"
 
-#include "app/gamesystem.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
 

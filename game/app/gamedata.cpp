@@ -1,6 +1,6 @@
-#include "app/gamedata.h"
+#include "game/app/gamedata.h"
 
-#include "app/jsonvalues.h"
+#include "game/app/jsonvalues.h"
 
 namespace brisk::game {
 namespace {

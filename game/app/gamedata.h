@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 // The game's own description files that start-up reads: the game configuration and the gallery
 // entries. A file that is missing or is not valid JSON reads as the empty record or list (the caller

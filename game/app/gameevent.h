@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "brisk/fw/event/event.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "app/gamesound.h"
+#include "game/app/gamesound.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
-#include "app/gamesystem.h"
+#include "game/app/gamesystem.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "app/cloudsavefile.h"
-#include "app/gamesound.h"
-#include "app/language.h"
-#include "app/savedatarepairs.h"
-#include "app/savejob.h"
-#include "app/textmanager.h"
-#include "app/uistringtable.h"
+#include "game/app/cloudsavefile.h"
+#include "game/app/gamesound.h"
+#include "game/app/language.h"
+#include "game/app/savedatarepairs.h"
+#include "game/app/savejob.h"
+#include "game/app/textmanager.h"
+#include "game/app/uistringtable.h"
 #include "brisk/fw/event/event.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/gameengine.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/gamedata.h"
-#include "app/gameviewmanager.h"
-#include "app/uiscreenmanager.h"
-#include "tester/advtester.h"
+#include "game/app/gamedata.h"
+#include "game/app/gameviewmanager.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/tester/advtester.h"
 
 namespace brisk::game {
 

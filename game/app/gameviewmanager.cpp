@@ -1,13 +1,13 @@
-#include "app/gameviewmanager.h"
+#include "game/app/gameviewmanager.h"
 
 #include <cstring>
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "views/advview.h"
-#include "views/bootview.h"
-#include "views/galleryview.h"
-#include "views/titleview.h"
+#include "game/views/advview.h"
+#include "game/views/bootview.h"
+#include "game/views/galleryview.h"
+#include "game/views/titleview.h"
 
 namespace brisk::game {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "brisk/fw/event/event.h"
-#include "views/appview.h"
+#include "game/views/appview.h"
 
 namespace brisk::game {
 

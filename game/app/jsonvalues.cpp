@@ -1,4 +1,4 @@
-#include "app/jsonvalues.h"
+#include "game/app/jsonvalues.h"
 
 #include <charconv>
 #include <cmath>

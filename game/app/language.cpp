@@ -1,4 +1,4 @@
-#include "app/language.h"
+#include "game/app/language.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,12 +56,12 @@ bool isPcCaptionId(const char* id) {
 
 #include <vector>
 
-#include "app/uistringtable.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "nodes/imagenode.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/textnode.h"
+#include "game/app/uistringtable.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/textnode.h"
 
 namespace brisk::game {
 

@@ -1,13 +1,13 @@
-#include "app/savedatarepairs.h"
+#include "game/app/savedatarepairs.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "menus/systemmessage.h"
+#include "game/menus/systemmessage.h"
 
 namespace brisk::game {
 namespace {

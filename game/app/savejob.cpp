@@ -1,4 +1,4 @@
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 
 #include <algorithm>
 #include <cstdio>

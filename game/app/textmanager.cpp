@@ -1,4 +1,4 @@
-#include "app/textmanager.h"
+#include "game/app/textmanager.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,17 +1,17 @@
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 
 #include <cstring>
 #include <string>
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "core/guimanager.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "menus/gamescreenfactory.h"
-#include "menus/uiscreen.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "game/menus/gamescreenfactory.h"
+#include "game/menus/uiscreen.h"
 
 namespace brisk::game {
 

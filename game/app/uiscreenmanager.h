@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/guibehavior.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
+#include "gui/core/guibehavior.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace mk::gui {
 class GuiManager;

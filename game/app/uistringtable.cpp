@@ -1,9 +1,9 @@
-#include "app/uistringtable.h"
+#include "game/app/uistringtable.h"
 
 #include <cstring>
 
 #include "brisk/fw/util/md5.h"
-#include "nutmeg/nmlog.h"
+#include "gui/nutmeg/nmlog.h"
 #include "zu/tov/instance.h"
 
 namespace brisk::game {

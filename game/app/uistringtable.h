@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brisk/fw/db/databasepack.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

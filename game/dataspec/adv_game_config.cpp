@@ -1,11 +1,11 @@
-#include "dataspec/adv_game_config.h"
+#include "game/dataspec/adv_game_config.h"
 
 #include <string_view>
 
-#include "dataspec/adv_data_document.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
+#include "game/dataspec/adv_data_document.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game {
 

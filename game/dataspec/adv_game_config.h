@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "script/adv_types.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

@@ -1,7 +1,7 @@
-#include "dataspec/adv_hud_specs.h"
+#include "game/dataspec/adv_hud_specs.h"
 
-#include "dataspec/adv_data_document.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_data_document.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "script/adv_definition_readers.h"
+#include "game/script/adv_definition_readers.h"
 
 namespace brisk::game {
 

@@ -1,8 +1,8 @@
-#include "dataspec/adv_scene_specs.h"
+#include "game/dataspec/adv_scene_specs.h"
 
-#include "dataspec/adv_data_document.h"
-#include "script/adv_keywords.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_data_document.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "script/adv_definition_readers.h"
-#include "script/adv_types.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "dataspec/adv_sound_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
 
 #include <cstdlib>
 
-#include "dataspec/adv_data_document.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_data_document.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "menus/menupage.h"
-#include "menus/swipedetector.h"
-#include "menus/uiscreenviewer.h"
+#include "game/menus/menupage.h"
+#include "game/menus/swipedetector.h"
+#include "game/menus/uiscreenviewer.h"
 
 namespace brisk::game {
 

@@ -1,6 +1,6 @@
-#include "menus/backlogline.h"
+#include "game/menus/backlogline.h"
 
-#include "script/adv_text.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game {
 

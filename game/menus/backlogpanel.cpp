@@ -1,10 +1,10 @@
-#include "menus/backlogpanel.h"
+#include "game/menus/backlogpanel.h"
 
-#include "menus/backlogline.h"
+#include "game/menus/backlogline.h"
 #include "mkmedia/soundmanager.h"
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
-#include "player/adv_player.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "menus/uicontroller.h"
-#include "menus/uiloglistcontroller.h"
-#include "menus/uislidepanel.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiloglistcontroller.h"
+#include "game/menus/uislidepanel.h"
 
 namespace mk::sound {
 class SoundObject;

@@ -1,4 +1,4 @@
-#include "menus/cautionarea.h"
+#include "game/menus/cautionarea.h"
 
 namespace brisk::game {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "menus/uicontroller.h"
-#include "menus/uitoucharea.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uitoucharea.h"
 
 namespace brisk::game {
 

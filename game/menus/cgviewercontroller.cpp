@@ -1,4 +1,4 @@
-#include "menus/cgviewercontroller.h"
+#include "game/menus/cgviewercontroller.h"
 
 namespace brisk::game {
 

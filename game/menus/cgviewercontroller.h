@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "menus/uiscreenviewer.h"
-#include "menus/uitoucharea.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/menus/uitoucharea.h"
 
 namespace brisk::game {
 

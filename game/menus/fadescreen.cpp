@@ -1,4 +1,4 @@
-#include "menus/fadescreen.h"
+#include "game/menus/fadescreen.h"
 
 namespace brisk::game {
 

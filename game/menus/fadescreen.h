@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/uiscreenmanager.h"
-#include "menus/gamescreen.h"
-#include "menus/uicontroller.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/uicontroller.h"
 
 namespace brisk::game {
 

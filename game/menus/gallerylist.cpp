@@ -1,10 +1,10 @@
-#include "menus/gallerylist.h"
+#include "game/menus/gallerylist.h"
 
 #include <string>
 
-#include "menus/menusounds.h"
-#include "menus/textureinfo.h"
-#include "player/adv_player.h"
+#include "game/menus/menusounds.h"
+#include "game/menus/textureinfo.h"
+#include "game/player/adv_player.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

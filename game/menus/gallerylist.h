@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/gamedata.h"
-#include "menus/listhostcontroller.h"
-#include "menus/uilistcontroller.h"
-#include "menus/uitapbutton.h"
+#include "game/app/gamedata.h"
+#include "game/menus/listhostcontroller.h"
+#include "game/menus/uilistcontroller.h"
+#include "game/menus/uitapbutton.h"
 
 struct tovHandleData;
 

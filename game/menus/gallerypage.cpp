@@ -1,17 +1,17 @@
-#include "menus/gallerypage.h"
+#include "game/menus/gallerypage.h"
 
 #include <string>
 
-#include "app/gamesystem.h"
-#include "app/savejob.h"
+#include "game/app/gamesystem.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/util/fileutil.h"
-#include "menus/gallerylist.h"
-#include "menus/gamescreen.h"
-#include "menus/menusounds.h"
-#include "menus/uiscreenviewer.h"
-#include "player/adv_player.h"
-#include "save/saverecords.h"
-#include "views/advview.h"
+#include "game/menus/gallerylist.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/menusounds.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/player/adv_player.h"
+#include "game/save/saverecords.h"
+#include "game/views/advview.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

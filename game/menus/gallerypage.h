@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/gamedata.h"
-#include "menus/gesturemenupage.h"
-#include "menus/menupage.h"
-#include "menus/touchgesture.h"
+#include "game/app/gamedata.h"
+#include "game/menus/gesturemenupage.h"
+#include "game/menus/menupage.h"
+#include "game/menus/touchgesture.h"
 
 namespace brisk::game {
 

@@ -1,12 +1,12 @@
-#include "menus/gamescreen.h"
+#include "game/menus/gamescreen.h"
 
 #include <string>
 
-#include "app/gamesystem.h"
-#include "app/language.h"
+#include "game/app/gamesystem.h"
+#include "game/app/language.h"
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
 
 namespace brisk::game {
 

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "menus/cautionarea.h"
-#include "menus/cgviewercontroller.h"
-#include "menus/saveslotlist.h"
-#include "menus/uicontroller.h"
-#include "menus/gallerylist.h"
-#include "menus/uiscreen.h"
-#include "menus/uiscreenviewer.h"
-#include "menus/uititlemenu.h"
+#include "game/menus/cautionarea.h"
+#include "game/menus/cgviewercontroller.h"
+#include "game/menus/saveslotlist.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/gallerylist.h"
+#include "game/menus/uiscreen.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/menus/uititlemenu.h"
 
 namespace brisk::game {
 

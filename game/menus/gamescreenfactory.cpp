@@ -1,11 +1,11 @@
-#include "menus/gamescreenfactory.h"
+#include "game/menus/gamescreenfactory.h"
 
-#include "menus/fadescreen.h"
-#include "menus/gamescreen.h"
-#include "menus/ingamescreens.h"
-#include "menus/optionscreen.h"
-#include "menus/positionscreen.h"
-#include "scene/message/adv_message_window.h"
+#include "game/menus/fadescreen.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/ingamescreens.h"
+#include "game/menus/optionscreen.h"
+#include "game/menus/positionscreen.h"
+#include "game/scene/message/adv_message_window.h"
 
 namespace brisk::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "menus/gesturemenupage.h"
+#include "game/menus/gesturemenupage.h"
 
 namespace brisk::game {
 

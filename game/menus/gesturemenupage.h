@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "menus/menupage.h"
-#include "menus/touchgesture.h"
+#include "game/menus/menupage.h"
+#include "game/menus/touchgesture.h"
 
 namespace brisk::game {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "menus/menupage.h"
+#include "game/menus/menupage.h"
 
 namespace brisk::game {
 

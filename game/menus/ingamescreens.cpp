@@ -1,7 +1,7 @@
-#include "menus/ingamescreens.h"
+#include "game/menus/ingamescreens.h"
 
-#include "menus/advmenupage.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/advmenupage.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
-#include "menus/backlogpanel.h"
-#include "menus/gamescreen.h"
-#include "menus/menudrawer.h"
-#include "menus/playbackpanel.h"
-#include "menus/systemmenupanel.h"
-#include "menus/uicontroller.h"
+#include "game/menus/backlogpanel.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/menudrawer.h"
+#include "game/menus/playbackpanel.h"
+#include "game/menus/systemmenupanel.h"
+#include "game/menus/uicontroller.h"
 
 namespace brisk::game {
 

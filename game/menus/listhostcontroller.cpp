@@ -1,4 +1,4 @@
-#include "menus/listhostcontroller.h"
+#include "game/menus/listhostcontroller.h"
 
 #include <algorithm>
 

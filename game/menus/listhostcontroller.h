@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "menus/uicontroller.h"
-#include "menus/uilistcontroller.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uilistcontroller.h"
 
 namespace brisk::game {
 

@@ -1,18 +1,18 @@
-#include "menus/loadpage.h"
+#include "game/menus/loadpage.h"
 
 #include <cmath>
 
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
-#include "app/savejob.h"
-#include "app/uiscreenmanager.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
+#include "game/app/savejob.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "menus/gamescreen.h"
-#include "menus/saveslotlist.h"
-#include "menus/systemmessage.h"
-#include "save/savedocument.h"
-#include "save/saveslotindex.h"
-#include "scene/message/adv_message_window.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/saveslotlist.h"
+#include "game/menus/systemmessage.h"
+#include "game/save/savedocument.h"
+#include "game/save/saveslotindex.h"
+#include "game/scene/message/adv_message_window.h"
 
 namespace brisk::game {
 

@@ -1,8 +1,8 @@
-#include "menus/menudrawer.h"
+#include "game/menus/menudrawer.h"
 
 #include <algorithm>
 
-#include "nutmeg/nmqid.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

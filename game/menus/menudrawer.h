@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "menus/uibuttongroup.h"
-#include "menus/uicontroller.h"
-#include "menus/uitoucharea.h"
+#include "game/menus/uibuttongroup.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uitoucharea.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "menus/menupage.h"
+#include "game/menus/menupage.h"
 
 #include <algorithm>
 
-#include "app/uiscreenmanager.h"
-#include "menus/pagestack.h"
-#include "menus/uiscreen.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/menus/pagestack.h"
+#include "game/menus/uiscreen.h"
 
 namespace brisk::game {
 

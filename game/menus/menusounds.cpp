@@ -1,7 +1,7 @@
-#include "menus/menusounds.h"
+#include "game/menus/menusounds.h"
 
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
 
 namespace brisk::game {
 

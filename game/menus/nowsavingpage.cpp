@@ -1,4 +1,4 @@
-#include "menus/nowsavingpage.h"
+#include "game/menus/nowsavingpage.h"
 
 #include <cmath>
 #include <cstdint>

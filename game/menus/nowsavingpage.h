@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "menus/menupage.h"
+#include "game/menus/menupage.h"
 
 namespace brisk::game {
 

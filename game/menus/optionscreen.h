@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menus/gamescreen.h"
-#include "menus/soundoptionpanel.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/soundoptionpanel.h"
 
 namespace brisk::game {
 

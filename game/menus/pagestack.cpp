@@ -1,8 +1,8 @@
-#include "menus/pagestack.h"
+#include "game/menus/pagestack.h"
 
 #include <cstddef>
 
-#include "menus/menupage.h"
+#include "game/menus/menupage.h"
 
 namespace brisk::game {
 

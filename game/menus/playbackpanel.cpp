@@ -1,9 +1,9 @@
-#include "menus/playbackpanel.h"
+#include "game/menus/playbackpanel.h"
 
-#include "menus/advmenupage.h"
-#include "menus/ingamescreens.h"
-#include "menus/menusounds.h"
-#include "player/adv_player.h"
+#include "game/menus/advmenupage.h"
+#include "game/menus/ingamescreens.h"
+#include "game/menus/menusounds.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "menus/uislidepanel.h"
-#include "menus/uitogglebutton.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uislidepanel.h"
+#include "game/menus/uitogglebutton.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

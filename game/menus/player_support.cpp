@@ -1,4 +1,4 @@
-#include "menus/player_support.h"
+#include "game/menus/player_support.h"
 
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"

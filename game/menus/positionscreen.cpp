@@ -1,4 +1,4 @@
-#include "menus/positionscreen.h"
+#include "game/menus/positionscreen.h"
 
 namespace brisk::game {
 

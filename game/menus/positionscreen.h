@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "menus/gamescreen.h"
-#include "menus/uicontroller.h"
-#include "menus/uiscreenviewer.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiscreenviewer.h"
 
 namespace brisk::game {
 

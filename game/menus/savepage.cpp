@@ -1,16 +1,16 @@
-#include "menus/savepage.h"
+#include "game/menus/savepage.h"
 
 #include <cmath>
 
-#include "app/cloudsavefile.h"
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
+#include "game/app/cloudsavefile.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "menus/gamescreen.h"
-#include "menus/saveslotlist.h"
-#include "menus/systemmessage.h"
-#include "tester/advcapturerecorder.h"
-#include "tester/advtester.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/saveslotlist.h"
+#include "game/menus/systemmessage.h"
+#include "game/tester/advcapturerecorder.h"
+#include "game/tester/advtester.h"
 
 namespace brisk::game {
 

@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "menus/gesturemenupage.h"
-#include "menus/menupage.h"
-#include "menus/nowsavingpage.h"
-#include "menus/smallmenupages.h"
-#include "menus/touchgesture.h"
-#include "save/saveslotwriter.h"
+#include "game/menus/gesturemenupage.h"
+#include "game/menus/menupage.h"
+#include "game/menus/nowsavingpage.h"
+#include "game/menus/smallmenupages.h"
+#include "game/menus/touchgesture.h"
+#include "game/save/saveslotwriter.h"
 
 namespace brisk::game {
 

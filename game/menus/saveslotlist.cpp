@@ -1,22 +1,22 @@
-#include "menus/saveslotlist.h"
+#include "game/menus/saveslotlist.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
-#include "app/language.h"
-#include "app/savejob.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
+#include "game/app/language.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/databaseobject.h"
-#include "nodes/guinode.h"
-#include "nodes/numericalnode.h"
-#include "nodes/textnode.h"
-#include "player/adv_player.h"
-#include "save/saveslotindex.h"
-#include "save/savethumbnailjobs.h"
-#include "widgets/guilist.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/adv_player.h"
+#include "game/save/saveslotindex.h"
+#include "game/save/savethumbnailjobs.h"
+#include "gui/widgets/guilist.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "menus/listhostcontroller.h"
-#include "menus/uicontroller.h"
-#include "menus/uilistcontroller.h"
+#include "game/menus/listhostcontroller.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uilistcontroller.h"
 
 struct zvkTextureData;
 

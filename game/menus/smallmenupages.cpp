@@ -1,10 +1,10 @@
-#include "menus/smallmenupages.h"
+#include "game/menus/smallmenupages.h"
 
 #include <cmath>
 
-#include "app/gamesound.h"
-#include "menus/menusounds.h"
-#include "menus/uiscreen.h"
+#include "game/app/gamesound.h"
+#include "game/menus/menusounds.h"
+#include "game/menus/uiscreen.h"
 
 namespace brisk::game {
 

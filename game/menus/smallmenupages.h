@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "menus/menupage.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/menupage.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

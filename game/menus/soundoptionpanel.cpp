@@ -1,6 +1,6 @@
-#include "menus/soundoptionpanel.h"
+#include "game/menus/soundoptionpanel.h"
 
-#include "app/gamesystem.h"
+#include "game/app/gamesystem.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::game {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "menus/uicontroller.h"
-#include "menus/uislider.h"
-#include "menus/uitogglebutton.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uislider.h"
+#include "game/menus/uitogglebutton.h"
 
 namespace brisk::game {
 

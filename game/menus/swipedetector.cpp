@@ -1,9 +1,9 @@
-#include "menus/swipedetector.h"
+#include "game/menus/swipedetector.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "menus/systemmenupanel.h"
+#include "game/menus/systemmenupanel.h"
 
 namespace brisk::game {
 

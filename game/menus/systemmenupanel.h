@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "menus/uislidepanel.h"
-#include "menus/uitapbutton.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uislidepanel.h"
+#include "game/menus/uitapbutton.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "menus/systemmessage.h"
+#include "game/menus/systemmessage.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "menus/textureinfo.h"
+#include "game/menus/textureinfo.h"
 
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"

@@ -1,14 +1,14 @@
-#include "menus/titlepage.h"
+#include "game/menus/titlepage.h"
 
 #include <string>
 
-#include "app/gamesystem.h"
-#include "app/savejob.h"
+#include "game/app/gamesystem.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "menus/gamescreen.h"
-#include "menus/loadpage.h"
-#include "menus/menusounds.h"
-#include "menus/optionscreen.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/loadpage.h"
+#include "game/menus/menusounds.h"
+#include "game/menus/optionscreen.h"
 
 namespace brisk::game {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "menus/gesturemenupage.h"
-#include "menus/menupage.h"
-#include "menus/smallmenupages.h"
-#include "menus/touchgesture.h"
+#include "game/menus/gesturemenupage.h"
+#include "game/menus/menupage.h"
+#include "game/menus/smallmenupages.h"
+#include "game/menus/touchgesture.h"
 
 namespace brisk::game {
 

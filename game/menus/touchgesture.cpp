@@ -1,4 +1,4 @@
-#include "menus/touchgesture.h"
+#include "game/menus/touchgesture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "menus/uibuttongroup.h"
+#include "game/menus/uibuttongroup.h"
 
 namespace brisk::game {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "widgets/guibuttonbehavior.h"
+#include "game/menus/uicontroller.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace brisk::game {
 

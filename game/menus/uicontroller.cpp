@@ -1,13 +1,13 @@
-#include "menus/uicontroller.h"
+#include "game/menus/uicontroller.h"
 
 #include <algorithm>
 
-#include "app/uiscreenmanager.h"
-#include "menu/guimenu.h"
-#include "nodes/guinode.h"
-#include "nodes/numericalnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/guicollision.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/guicollision.h"
 
 namespace brisk::game {
 

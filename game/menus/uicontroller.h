@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/guicollisionlistener.h"
-#include "nutmeg/nmqid.h"
-#include "widgets/guibuttonbehavior.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace mk::gui {
 class GuiMenu;

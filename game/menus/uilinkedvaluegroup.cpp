@@ -1,6 +1,6 @@
-#include "menus/uilinkedvaluegroup.h"
+#include "game/menus/uilinkedvaluegroup.h"
 
-#include "nodes/guinode.h"
+#include "gui/nodes/guinode.h"
 
 namespace brisk::game {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/sliderbarcomponentnode.h"
+#include "game/menus/uicontroller.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
 
 namespace brisk::game {
 

@@ -1,12 +1,12 @@
-#include "menus/uilistcontroller.h"
+#include "game/menus/uilistcontroller.h"
 
 #include <algorithm>
 
-#include "nodes/guinode.h"
-#include "widgets/guiattachmentlist.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/widgets/guiattachmentlist.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace brisk::game {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "menus/uicontroller.h"
-#include "widgets/guilist.h"
+#include "game/menus/uicontroller.h"
+#include "gui/widgets/guilist.h"
 
 namespace mk::gui {
 class GuiNode;

@@ -1,9 +1,9 @@
-#include "menus/uiloglistcontroller.h"
+#include "game/menus/uiloglistcontroller.h"
 
-#include "nodes/guinode.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
-#include "widgets/logcomponentnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
+#include "gui/widgets/logcomponentnode.h"
 
 namespace brisk::game {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "menus/uicontroller.h"
+#include "game/menus/uicontroller.h"
 
 namespace mk::gui {
 class GuiNode;

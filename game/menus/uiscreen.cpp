@@ -1,17 +1,17 @@
-#include "menus/uiscreen.h"
+#include "game/menus/uiscreen.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menu/guitransition.h"
-#include "menu/guitransitionmanager.h"
-#include "menus/uicontroller.h"
-#include "nodes/textnode.h"
-#include "widgets/guiattachmentlist.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransition.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "game/menus/uicontroller.h"
+#include "gui/nodes/textnode.h"
+#include "gui/widgets/guiattachmentlist.h"
 
 namespace brisk::game {
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "layout/keyframetimeline.h"
-#include "nodes/guicollisionlistener.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmmemory.h"
-#include "nutmeg/nmqid.h"
-#include "widgets/buttonsetcomponentnode.h"
-#include "widgets/gaugecomponentnode.h"
-#include "widgets/guibuttonbehavior.h"
-#include "widgets/guilist.h"
-#include "widgets/guiscrollview.h"
-#include "widgets/sliderbarcomponentnode.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/guicollisionlistener.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmmemory.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/widgets/buttonsetcomponentnode.h"
+#include "gui/widgets/gaugecomponentnode.h"
+#include "gui/widgets/guibuttonbehavior.h"
+#include "gui/widgets/guilist.h"
+#include "gui/widgets/guiscrollview.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
 
 namespace mk::gui {
 class GuiMenu;

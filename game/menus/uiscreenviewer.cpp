@@ -1,13 +1,13 @@
-#include "menus/uiscreenviewer.h"
+#include "game/menus/uiscreenviewer.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gamesystem.h"
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "nodes/guinode.h"
-#include "player/adv_player.h"
+#include "game/app/gamesystem.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "gui/nodes/guinode.h"
+#include "game/player/adv_player.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

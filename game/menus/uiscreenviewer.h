@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "menus/uicontroller.h"
+#include "game/menus/uicontroller.h"
 
 struct zvkTextureData;
 

@@ -1,10 +1,10 @@
-#include "menus/uislidepanel.h"
+#include "game/menus/uislidepanel.h"
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/io/hid/hidsys.h"
-#include "core/guimanager.h"
-#include "menus/swipedetector.h"
-#include "nodes/guinode.h"
+#include "gui/core/guimanager.h"
+#include "game/menus/swipedetector.h"
+#include "gui/nodes/guinode.h"
 
 namespace brisk::game {
 

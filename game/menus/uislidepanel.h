@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "menus/uicontroller.h"
+#include "game/menus/uicontroller.h"
 
 namespace brisk::game {
 

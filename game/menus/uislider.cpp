@@ -1,4 +1,4 @@
-#include "menus/uislider.h"
+#include "game/menus/uislider.h"
 
 #include <cmath>
 

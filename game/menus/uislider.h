@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "menus/uilinkedvaluegroup.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uilinkedvaluegroup.h"
 
 namespace brisk::game {
 

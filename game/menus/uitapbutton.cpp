@@ -1,6 +1,6 @@
-#include "menus/uitapbutton.h"
+#include "game/menus/uitapbutton.h"
 
-#include "nodes/guinode.h"
+#include "gui/nodes/guinode.h"
 
 namespace brisk::game {
 

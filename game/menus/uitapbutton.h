@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/uicontroller.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

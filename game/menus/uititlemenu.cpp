@@ -1,8 +1,8 @@
-#include "menus/uititlemenu.h"
+#include "game/menus/uititlemenu.h"
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/hiscore/hiscore.h"
-#include "core/guimanager.h"
+#include "gui/core/guimanager.h"
 
 namespace brisk::game {
 

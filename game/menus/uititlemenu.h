@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "menus/uicontroller.h"
-#include "menus/uitapbutton.h"
-#include "nutmeg/nmqid.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uitapbutton.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game {
 

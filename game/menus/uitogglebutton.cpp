@@ -1,6 +1,6 @@
-#include "menus/uitogglebutton.h"
+#include "game/menus/uitogglebutton.h"
 
-#include "nodes/guinode.h"
+#include "gui/nodes/guinode.h"
 
 namespace brisk::game {
 

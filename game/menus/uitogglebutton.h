@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "menus/uicontroller.h"
-#include "menus/uitapbutton.h"
-#include "widgets/guibuttonbehavior.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uitapbutton.h"
+#include "gui/widgets/guibuttonbehavior.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "menus/uitoucharea.h"
+#include "game/menus/uitoucharea.h"
 
 namespace brisk::game {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "menus/uicontroller.h"
+#include "game/menus/uicontroller.h"
 
 namespace brisk::game {
 

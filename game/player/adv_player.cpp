@@ -1,17 +1,17 @@
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "dataspec/adv_sound_specs.h"
-#include "menus/player_support.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/menus/player_support.h"
 #include "platform/os/crt_rand.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/message_commands.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/message_commands.h"
+#include "game/script/scene_commands.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"

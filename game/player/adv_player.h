@@ -14,12 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/draw/adv_render_texture.h"
-#include "script/adv_definitions.h"
-#include "script/adv_value_store.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/script/adv_definitions.h"
+#include "game/script/adv_value_store.h"
 #include "zu/zvk/zvk.h"
 
 struct zvkBufferData;

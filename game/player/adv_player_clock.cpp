@@ -1,4 +1,4 @@
-#include "player/adv_player_clock.h"
+#include "game/player/adv_player_clock.h"
 
 #include <atomic>
 #include <thread>

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "mkmedia/soundmanager.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_draw_state.h"
-#include "script/adv_script_engine.h"
-#include "timeline/adv_timeline.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/script/adv_script_engine.h"
+#include "game/timeline/adv_timeline.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "dataspec/adv_game_config.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
-#include "script/flow_commands.h"
-#include "script/image_commands.h"
-#include "script/message_commands.h"
-#include "script/timing_commands.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
+#include "game/script/flow_commands.h"
+#include "game/script/image_commands.h"
+#include "game/script/message_commands.h"
+#include "game/script/timing_commands.h"
 
 namespace brisk::game {
 

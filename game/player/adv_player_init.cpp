@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "menus/player_support.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "game/menus/player_support.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <tuple>
 
-#include "dataspec/adv_game_config.h"
-#include "text/guilinebreak.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
-#include "script/message_commands.h"
+#include "game/dataspec/adv_game_config.h"
+#include "gui/text/guilinebreak.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
+#include "game/script/message_commands.h"
 
 namespace brisk::game {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "menus/player_support.h"
+#include "game/menus/player_support.h"
 #include "mkmedia/soundmanager.h"
-#include "player/adv_player.h"
-#include "dataspec/adv_scene_specs.h"
-#include "dataspec/adv_sound_specs.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/player/adv_player.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"

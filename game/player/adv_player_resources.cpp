@@ -6,12 +6,12 @@
 #include <array>
 #include <set>
 
-#include "dataspec/adv_scene_specs.h"
-#include "dataspec/adv_sound_specs.h"
-#include "player/adv_player.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
 // Script loading: companion files, the route redirect, the script-path hook, scene jumps, labels,
 // the reload of a saved position and the restart at the current one.
 
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "dataspec/adv_game_config.h"
-#include "script/adv_script_engine.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

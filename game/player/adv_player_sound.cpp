@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "dataspec/adv_sound_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
 #include "mkmedia/soundmanager.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "mkmedia/moviemanager.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

@@ -1,11 +1,11 @@
-#include "save/savedocument.h"
+#include "game/save/savedocument.h"
 
 #include <charconv>
 #include <cstring>
 
 #include <tinyxml2.h>
 
-#include "dataspec/adv_data_document.h"
+#include "game/dataspec/adv_data_document.h"
 
 namespace brisk::game {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/adv_value_store.h"
+#include "game/script/adv_value_store.h"
 
 namespace tinyxml2 {
 class XMLDocument;

@@ -1,11 +1,11 @@
-#include "save/saverecords.h"
+#include "game/save/saverecords.h"
 
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 
 #include "brisk/fw/db/database.h"
-#include "save/savedocument.h"
+#include "game/save/savedocument.h"
 
 namespace brisk::game {
 namespace {

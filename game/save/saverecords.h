@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "app/savejob.h"
-#include "script/adv_value_store.h"
+#include "game/app/savejob.h"
+#include "game/script/adv_value_store.h"
 
 namespace brisk::game {
 

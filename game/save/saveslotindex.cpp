@@ -1,4 +1,4 @@
-#include "save/saveslotindex.h"
+#include "game/save/saveslotindex.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 
 namespace brisk::game {
 

@@ -1,11 +1,11 @@
-#include "save/saveslotwriter.h"
+#include "game/save/saveslotwriter.h"
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/time/time.h"
-#include "menus/backlogline.h"
-#include "menus/uiscreenviewer.h"
-#include "player/adv_player.h"
-#include "save/savedocument.h"
+#include "game/menus/backlogline.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/player/adv_player.h"
+#include "game/save/savedocument.h"
 
 namespace brisk::game {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/savejob.h"
-#include "save/saveslotindex.h"
+#include "game/app/savejob.h"
+#include "game/save/saveslotindex.h"
 
 namespace brisk::game {
 

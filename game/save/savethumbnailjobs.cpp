@@ -1,4 +1,4 @@
-#include "save/savethumbnailjobs.h"
+#include "game/save/savethumbnailjobs.h"
 
 #include "brisk/fw/db/database.h"
 

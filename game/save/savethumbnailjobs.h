@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/databaseobject.h"
 
 namespace brisk::game {

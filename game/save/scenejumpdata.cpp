@@ -1,4 +1,4 @@
-#include "save/scenejumpdata.h"
+#include "game/save/scenejumpdata.h"
 
 #include <cmath>
 #include <limits>

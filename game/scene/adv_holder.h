@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "player/adv_counted.h"
+#include "game/player/adv_counted.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "scene/adv_object_support.h"
+#include "game/scene/adv_object_support.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "scene/draw/adv_geometry.h"
-#include "script/adv_types.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

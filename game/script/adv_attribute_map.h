@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/adv_node_arena.h"
+#include "game/script/adv_node_arena.h"
 
 namespace brisk::game {
 

@@ -1,8 +1,8 @@
-#include "script/adv_definition_readers.h"
+#include "game/script/adv_definition_readers.h"
 
 #include <tinyxml2.h>
 
-#include "script/adv_text.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "script/adv_keywords.h"
-#include "script/adv_types.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_types.h"
 
 namespace tinyxml2 {
 class XMLElement;

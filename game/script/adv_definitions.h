@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_hud_specs.h"
-#include "dataspec/adv_scene_specs.h"
-#include "dataspec/adv_sound_specs.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_types.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_hud_specs.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "script/adv_handler_call.h"
+#include "game/script/adv_handler_call.h"
 
 namespace brisk::game {
 

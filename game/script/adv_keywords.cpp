@@ -1,4 +1,4 @@
-#include "script/adv_keywords.h"
+#include "game/script/adv_keywords.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "script/adv_script_engine.h"
+#include "game/script/adv_script_engine.h"
 
 #include <tinyxml2.h>
 
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "script/adv_node_arena.h"
-#include "script/adv_text.h"
-#include "script/flow_commands.h"
-#include "script/seek_collector.h"
+#include "game/script/adv_node_arena.h"
+#include "game/script/adv_text.h"
+#include "game/script/flow_commands.h"
+#include "game/script/seek_collector.h"
 
 namespace brisk::game {
 

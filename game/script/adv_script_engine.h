@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "script/adv_definitions.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_node_arena.h"
-#include "script/adv_value_store.h"
-#include "script/scenario_command.h"
+#include "game/script/adv_definitions.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_node_arena.h"
+#include "game/script/adv_value_store.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 

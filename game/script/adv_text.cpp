@@ -1,4 +1,4 @@
-#include "script/adv_text.h"
+#include "game/script/adv_text.h"
 
 #include <cerrno>
 #include <climits>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/adv_types.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "script/scenario_command.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 

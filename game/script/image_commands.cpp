@@ -1,12 +1,12 @@
-#include "script/image_commands.h"
+#include "game/script/image_commands.h"
 
 #include <cstdlib>
 
-#include "script/adv_handler_call.h"
-#include "script/adv_keywords.h"
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
-#include "script/scene_commands.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

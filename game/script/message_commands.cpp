@@ -1,7 +1,7 @@
-#include "script/message_commands.h"
+#include "game/script/message_commands.h"
 
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

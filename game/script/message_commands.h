@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "script/scenario_command.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "script/scenario_command.h"
+#include "game/script/scenario_command.h"
 
 #include <tinyxml2.h>
 
@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
-#include "script/scenario_factory.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
+#include "game/script/scenario_factory.h"
 
 namespace brisk::game {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "script/adv_attribute_map.h"
-#include "script/adv_keywords.h"
-#include "script/adv_types.h"
+#include "game/script/adv_attribute_map.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_types.h"
 
 namespace tinyxml2 {
 class XMLElement;

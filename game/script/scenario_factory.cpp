@@ -1,17 +1,17 @@
-#include "script/scenario_factory.h"
+#include "game/script/scenario_factory.h"
 
 #include <functional>
 #include <map>
 #include <unordered_map>
 #include <string>
 
-#include "script/adv_node_arena.h"
-#include "script/flow_commands.h"
-#include "script/image_commands.h"
-#include "script/message_commands.h"
-#include "script/scene_commands.h"
-#include "script/sound_commands.h"
-#include "script/timing_commands.h"
+#include "game/script/adv_node_arena.h"
+#include "game/script/flow_commands.h"
+#include "game/script/image_commands.h"
+#include "game/script/message_commands.h"
+#include "game/script/scene_commands.h"
+#include "game/script/sound_commands.h"
+#include "game/script/timing_commands.h"
 
 namespace brisk::game {
 
@@ -75,7 +75,7 @@ const std::map<std::string, Factory, std::less<>>& factoryTable() {
     };
 #define QEL_SCENE_COMMAND(Class, element, Record, Base, Resource, loadId, queryId, resourceName, FIELDS) \
   built.emplace(element, make<Class>);
-#include "script/scene_commands.def"
+#include "game/script/scene_commands.def"
 #undef QEL_SCENE_COMMAND
     return built;
   }();

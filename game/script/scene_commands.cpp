@@ -1,7 +1,7 @@
-#include "script/scene_commands.h"
+#include "game/script/scene_commands.h"
 
-#include "script/adv_keywords.h"
-#include "script/adv_script_engine.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 
@@ -84,7 +84,7 @@ bool isResourceReady(ScenarioCommand& node, AdvResource kind, int32_t queryId, c
   void Class::readParameters() { FIELDS(QEL_READ_FIELD, QEL_READ_KEYWORD, QEL_SKIP_FIELD) }             \
   void Class::prepare() { prepareResource(*this, AdvResource::Resource, loadId, resourceName); }        \
   bool Class::isReady() { return isResourceReady(*this, AdvResource::Resource, queryId, resourceName); }
-#include "script/scene_commands.def"
+#include "game/script/scene_commands.def"
 #undef QEL_SCENE_COMMAND
 #undef QEL_SKIP_FIELD
 #undef QEL_READ_KEYWORD

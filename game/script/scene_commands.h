@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "script/adv_handler_call.h"
-#include "script/adv_types.h"
-#include "script/scenario_command.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_types.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 
@@ -50,7 +50,7 @@ bool isResourceReady(ScenarioCommand& node, AdvResource kind, int32_t queryId, c
     void prepare() override;                                                                             \
     bool isReady() override;                                                                             \
   };
-#include "script/scene_commands.def"
+#include "game/script/scene_commands.def"
 #undef QEL_SCENE_COMMAND
 #undef QEL_DECLARE_KEYWORD
 #undef QEL_DECLARE_FIELD

@@ -1,13 +1,13 @@
-#include "script/seek_collector.h"
+#include "game/script/seek_collector.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
-#include "script/message_commands.h"
-#include "script/sound_commands.h"
-#include "script/timing_commands.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
+#include "game/script/message_commands.h"
+#include "game/script/sound_commands.h"
+#include "game/script/timing_commands.h"
 
 namespace brisk::game {
 

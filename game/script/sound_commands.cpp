@@ -1,6 +1,6 @@
-#include "script/sound_commands.h"
+#include "game/script/sound_commands.h"
 
-#include "script/adv_handler_call.h"
+#include "game/script/adv_handler_call.h"
 
 namespace brisk::game {
 

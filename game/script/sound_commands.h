@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "script/scenario_command.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 

@@ -1,13 +1,13 @@
-#include "script/timing_commands.h"
+#include "game/script/timing_commands.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-#include "script/adv_handler_call.h"
-#include "script/adv_keywords.h"
-#include "script/adv_script_engine.h"
-#include "script/adv_text.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game {
 

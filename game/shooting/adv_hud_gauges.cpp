@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "dataspec/adv_game_config.h"
+#include "game/dataspec/adv_game_config.h"
 #include "platform/os/crt_rand.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_hud_styles.h"
-#include "shooting/adv_shooting_hud.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_hud_styles.h"
+#include "game/shooting/adv_shooting_hud.h"
 
 namespace brisk::game {
 

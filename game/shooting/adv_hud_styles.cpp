@@ -1,7 +1,7 @@
-#include "shooting/adv_hud_styles.h"
+#include "game/shooting/adv_hud_styles.h"
 
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_item_sprite.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_item_sprite.h"
 
 namespace brisk::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataspec/adv_hud_specs.h"
+#include "game/dataspec/adv_hud_specs.h"
 
 namespace brisk::game {
 

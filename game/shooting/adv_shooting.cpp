@@ -1,12 +1,12 @@
-#include "shooting/adv_shooting.h"
+#include "game/shooting/adv_shooting.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "scene/draw/adv_geometry.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/objects/adv_camera.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/objects/adv_camera.h"
 
 namespace brisk::game {
 

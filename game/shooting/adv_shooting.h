@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_draw_state.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_counted.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

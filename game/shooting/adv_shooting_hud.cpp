@@ -1,19 +1,19 @@
-#include "shooting/adv_shooting_hud.h"
+#include "game/shooting/adv_shooting_hud.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "script/adv_script_engine.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_hud_styles.h"
-#include "text/guitextimage.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_hud_styles.h"
+#include "gui/text/guitextimage.h"
 
 namespace brisk::game {
 

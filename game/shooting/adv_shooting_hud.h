@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "dataspec/adv_hud_specs.h"
-#include "player/adv_counted.h"
-#include "scene/objects/adv_camera.h"
-#include "script/adv_types.h"
+#include "game/dataspec/adv_hud_specs.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/script/adv_types.h"
 
 struct zvkTextureData;
 

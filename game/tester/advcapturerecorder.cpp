@@ -1,10 +1,10 @@
-#include "tester/advcapturerecorder.h"
+#include "game/tester/advcapturerecorder.h"
 
 #include <cstdio>
 
-#include "player/adv_player.h"
-#include "tester/advtester.h"
-#include "tester/advtestfiles.h"
+#include "game/player/adv_player.h"
+#include "game/tester/advtester.h"
+#include "game/tester/advtestfiles.h"
 
 namespace brisk::game {
 namespace {

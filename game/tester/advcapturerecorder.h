@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tester/advtestlist.h"
+#include "game/tester/advtestlist.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "tester/advtester.h"
+#include "game/tester/advtester.h"
 
 #include <charconv>
 #include <climits>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/cloudsavefile.h"
-#include "app/jsonvalues.h"
+#include "game/app/cloudsavefile.h"
+#include "game/app/jsonvalues.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -16,8 +16,8 @@
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "platform/os/system.h"
-#include "player/adv_player.h"
-#include "tester/advtestfiles.h"
+#include "game/player/adv_player.h"
+#include "game/tester/advtestfiles.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"

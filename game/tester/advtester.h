@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tester/advcapturerecorder.h"
-#include "tester/advtestlist.h"
+#include "game/tester/advcapturerecorder.h"
+#include "game/tester/advtestlist.h"
 
 namespace brisk::game {
 

@@ -1,4 +1,4 @@
-#include "tester/advtestfiles.h"
+#include "game/tester/advtestfiles.h"
 
 #include <filesystem>
 #include <optional>

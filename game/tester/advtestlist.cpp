@@ -1,9 +1,9 @@
-#include "tester/advtestlist.h"
+#include "game/tester/advtestlist.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "app/jsonvalues.h"
+#include "game/app/jsonvalues.h"
 
 namespace brisk::game {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "adv_script_test_support.h"
+#include "game/tests/adv_script_test_support.h"
 #include "qel_build_paths.h"
-#include "script/adv_script_engine.h"
-#include "script/message_commands.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/message_commands.h"
 
 namespace brisk::game {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_hud_specs.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_hud_specs.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

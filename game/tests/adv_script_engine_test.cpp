@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "adv_script_test_support.h"
-#include "script/adv_script_engine.h"
-#include "script/flow_commands.h"
+#include "game/tests/adv_script_test_support.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/flow_commands.h"
 
 namespace brisk::game {
 namespace {

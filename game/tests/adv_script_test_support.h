@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game::testing {
 

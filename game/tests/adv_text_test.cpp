@@ -6,9 +6,9 @@
 #include <climits>
 #include <set>
 
-#include "script/adv_keywords.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_text.h"
+#include "game/script/adv_keywords.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game {
 namespace {

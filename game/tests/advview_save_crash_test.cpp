@@ -23,22 +23,22 @@
 #include <string>
 #include <thread>
 
-#include "../../brisk/tests/pack_fixture.h"
-#include "demo_start_director.h"
-#include "fresh_start_support.h"
-#include "../../platform/tests/test_support.h"
-#include "app/gameapplication.h"
-#include "app/savejob.h"
+#include "brisk/tests/pack_fixture.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "platform/tests/test_support.h"
+#include "game/app/gameapplication.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/programfolders.h"
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
-#include "save/savedocument.h"
-#include "save/saveslotindex.h"
-#include "save/saveslotwriter.h"
-#include "script/adv_script_engine.h"
-#include "views/advview.h"
+#include "game/save/savedocument.h"
+#include "game/save/saveslotindex.h"
+#include "game/save/saveslotwriter.h"
+#include "game/script/adv_script_engine.h"
+#include "game/views/advview.h"
 
 namespace brisk::game {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "../../brisk/tests/mainframe_test_support.h"
-#include "app/applicationinfo.h"
-#include "app/gameapplication.h"
-#include "app/gamesystem.h"
-#include "app_gamesystem_support.h"
+#include "brisk/tests/mainframe_test_support.h"
+#include "game/app/applicationinfo.h"
+#include "game/app/gameapplication.h"
+#include "game/app/gamesystem.h"
+#include "game/tests/app_gamesystem_support.h"
 #include "brisk/fw/frame/framecallbacks.h"
 #include "brisk/fw/util/keysettings.h"
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
-#include "app/cloudsavefile.h"
+#include "platform/tests/test_support.h"
+#include "game/app/cloudsavefile.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -20,7 +20,7 @@
 #include "brisk/hiscore/hiscore.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
-#include "save/saverecords.h"
+#include "game/save/saverecords.h"
 
 namespace brisk::game {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gamedata.h"
+#include "game/app/gamedata.h"
 
 namespace brisk::game {
 namespace {

@@ -16,20 +16,20 @@
 #include <thread>
 #include <vector>
 
-#include "../../brisk/tests/fake_main_frame.h"
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "../../platform/tests/test_support.h"
-#include "app/gamesystem.h"
-#include "app_game_fixtures.h"
-#include "app/gameviewmanager.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "platform/tests/test_support.h"
+#include "game/app/gamesystem.h"
+#include "game/tests/app_game_fixtures.h"
+#include "game/app/gameviewmanager.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "core/guisystem.h"
-#include "player/tests/adv_player_test_support.h"
+#include "gui/core/guisystem.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
-#include "views/appview.h"
+#include "game/views/appview.h"
 
 namespace brisk::game::testing {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/language.h"
+#include "game/app/language.h"
 
 namespace brisk::game {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "../../platform/tests/test_support.h"
-#include "app/savejob.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "platform/tests/test_support.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/tests/soundtest_support.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::game::testing {

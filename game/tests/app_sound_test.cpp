@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "app/gamesound.h"
-#include "app_sound_support.h"
-#include "player/tests/adv_player_test_support.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/app/gamesound.h"
+#include "game/tests/app_sound_support.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/textmanager.h"
-#include "zupack_writer.h"
+#include "game/app/textmanager.h"
+#include "game/tools/zupack_writer.h"
 
 namespace brisk::game {
 namespace {

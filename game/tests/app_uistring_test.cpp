@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "../../gui/tests/nmlog_capture.h"
-#include "app/language.h"
-#include "app/uistringtable.h"
+#include "gui/tests/nmlog_capture.h"
+#include "game/app/language.h"
+#include "game/app/uistringtable.h"
 #include "brisk/fw/db/databasepackbase.h"
 #include "brisk/fw/util/secureblock.h"
-#include "player/tests/adv_player_test_support.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/gameviewmanager.h"
+#include "game/app/gameviewmanager.h"
 #include "brisk/fw/frame/logoutput.h"
 
 namespace brisk::game {

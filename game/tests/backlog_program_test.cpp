@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/program_screen.h"
-#include "app/gameapplication.h"
-#include "demo_start_director.h"
-#include "fresh_start_support.h"
-#include "layout/keyframetimeline.h"
-#include "menus/ingamescreens.h"
-#include "nodes/guinode.h"
-#include "player/adv_player.h"
-#include "program_run_support.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
+#include "brisk/tests/program_screen.h"
+#include "game/app/gameapplication.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "gui/layout/keyframetimeline.h"
+#include "game/menus/ingamescreens.h"
+#include "gui/nodes/guinode.h"
+#include "game/player/adv_player.h"
+#include "game/tests/program_run_support.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 namespace {

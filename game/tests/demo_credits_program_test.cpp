@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/program_screen.h"
-#include "app/gameapplication.h"
-#include "demo_start_director.h"
-#include "fresh_start_support.h"
-#include "program_run_support.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/timeline/adv_staff_roll.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "timeline/adv_timeline.h"
+#include "brisk/tests/program_screen.h"
+#include "game/app/gameapplication.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "game/tests/program_run_support.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/timeline/adv_staff_roll.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/gameapplication.h"
+#include "game/app/gameapplication.h"
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "demo_start_director.h"
-#include "fresh_start_support.h"
-#include "language_support.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "game/tests/language_support.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/dev_config.h"
-#include "../../brisk/tests/process_output.h"
+#include "brisk/tests/dev_config.h"
+#include "brisk/tests/process_output.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/windowplacement.h"

@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/program_screen.h"
-#include "app/gamesystem.h"
+#include "brisk/tests/program_screen.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
-#include "menus/advmenupage.h"
-#include "player/adv_player.h"
-#include "program_run_support.h"
-#include "save/saveslotwriter.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
-#include "views/advview.h"
-#include "views/bootview.h"
-#include "views/titleview.h"
+#include "game/menus/advmenupage.h"
+#include "game/player/adv_player.h"
+#include "game/tests/program_run_support.h"
+#include "game/save/saveslotwriter.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
+#include "game/views/advview.h"
+#include "game/views/bootview.h"
+#include "game/views/titleview.h"
 
 namespace brisk::game::testing {
 

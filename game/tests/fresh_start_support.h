@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "../../brisk/tests/pack_fixture.h"
-#include "../../brisk/tests/program_screen.h"
-#include "../../platform/tests/test_support.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "qel_build_paths.h"
 

@@ -7,13 +7,13 @@
 
 #include <atomic>
 
-#include "app/gameapplication.h"
-#include "demo_start_director.h"
-#include "fresh_start_support.h"
-#include "menus/ingamepages.h"
-#include "menus/ingamescreens.h"
-#include "player/adv_player.h"
-#include "script/scenario_command.h"
+#include "game/app/gameapplication.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "game/menus/ingamepages.h"
+#include "game/menus/ingamescreens.h"
+#include "game/player/adv_player.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 namespace {

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "menus/backlogline.h"
-#include "menus/backlogpanel.h"
-#include "menus_input_fixture.h"
-#include "nodes/textnode.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "script/adv_script_engine.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/menus/backlogline.h"
+#include "game/menus/backlogpanel.h"
+#include "game/tests/menus_input_fixture.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

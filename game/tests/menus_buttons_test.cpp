@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "menus/uibuttongroup.h"
-#include "menus/uilinkedvaluegroup.h"
-#include "menus/uislider.h"
-#include "menus/uitapbutton.h"
-#include "menus/uitogglebutton.h"
-#include "menus/uitoucharea.h"
-#include "menus_input_fixture.h"
-#include "nodes/numericalnode.h"
-#include "widgets/buttoncomponentnode.h"
-#include "widgets/collisionnode.h"
-#include "widgets/sliderbarcomponentnode.h"
+#include "game/menus/uibuttongroup.h"
+#include "game/menus/uilinkedvaluegroup.h"
+#include "game/menus/uislider.h"
+#include "game/menus/uitapbutton.h"
+#include "game/menus/uitogglebutton.h"
+#include "game/menus/uitoucharea.h"
+#include "game/tests/menus_input_fixture.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/widgets/buttoncomponentnode.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/widgets/sliderbarcomponentnode.h"
 
 namespace brisk::game {
 namespace {

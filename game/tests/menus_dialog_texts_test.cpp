@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "app/language.h"
-#include "app/uistringtable.h"
-#include "language_support.h"
-#include "menu/guimenu.h"
-#include "menus_gui_fixture.h"
-#include "nodes/imagenode.h"
-#include "nodes/ninegridnode.h"
-#include "nodes/picturenode.h"
-#include "nodes/textnode.h"
-#include "views_layout_root.h"
+#include "game/app/language.h"
+#include "game/app/uistringtable.h"
+#include "game/tests/language_support.h"
+#include "gui/menu/guimenu.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/ninegridnode.h"
+#include "gui/nodes/picturenode.h"
+#include "gui/nodes/textnode.h"
+#include "game/tests/views_layout_root.h"
 
 namespace brisk::game {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "menus/swipedetector.h"
-#include "menus/touchgesture.h"
-#include "menus_input_fixture.h"
+#include "game/menus/swipedetector.h"
+#include "game/menus/touchgesture.h"
+#include "game/tests/menus_input_fixture.h"
 
 namespace brisk::game {
 namespace {

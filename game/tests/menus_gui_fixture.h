@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menus/gamescreen.h"
-#include "menus/gamescreenfactory.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "player/tests/adv_player_test_support.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/gamescreenfactory.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game {

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "menus/advmenupage.h"
-#include "menus/ingamepages.h"
-#include "menus/ingamescreens.h"
-#include "menus_title_fixture.h"
-#include "player/adv_player.h"
+#include "game/menus/advmenupage.h"
+#include "game/menus/ingamepages.h"
+#include "game/menus/ingamescreens.h"
+#include "game/tests/menus_title_fixture.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
-#include "script/scenario_command.h"
-#include "views/advview.h"
+#include "game/script/scenario_command.h"
+#include "game/views/advview.h"
 
 namespace brisk::game::testing {
 

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "../../mkmedia/src/sound/soundobjectbase.h"
-#include "../../platform/tests/test_support.h"
-#include "menus/loadpage.h"
-#include "nodes/imagenode.h"
-#include "menus/savepage.h"
-#include "menus/titlepage.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "platform/tests/test_support.h"
+#include "game/menus/loadpage.h"
+#include "gui/nodes/imagenode.h"
+#include "game/menus/savepage.h"
+#include "game/menus/titlepage.h"
 #include "mkmedia/soundmanager.h"
-#include "save/saveslotindex.h"
-#include "tester/advcapturerecorder.h"
-#include "tester/advtester.h"
-#include "menus_ingame_fixture.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
+#include "game/save/saveslotindex.h"
+#include "game/tester/advcapturerecorder.h"
+#include "game/tester/advtester.h"
+#include "game/tests/menus_ingame_fixture.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

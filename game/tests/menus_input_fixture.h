@@ -8,20 +8,20 @@
 
 #include <string>
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframeinput.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "menus/uicontroller.h"
-#include "menus/uiscreen.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiscreen.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "menus/listhostcontroller.h"
-#include "menus/uilistcontroller.h"
-#include "menus/uiloglistcontroller.h"
-#include "menus_input_fixture.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listitemcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
-#include "widgets/logcomponentnode.h"
+#include "game/menus/listhostcontroller.h"
+#include "game/menus/uilistcontroller.h"
+#include "game/menus/uiloglistcontroller.h"
+#include "game/tests/menus_input_fixture.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listitemcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
+#include "gui/widgets/logcomponentnode.h"
 
 namespace brisk::game {
 namespace {

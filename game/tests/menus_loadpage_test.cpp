@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "brisk/fw/frame/logoutput.h"
-#include "menus/gamescreen.h"
-#include "menus/loadpage.h"
-#include "menus/saveslotlist.h"
-#include "menus_pages_fixture.h"
-#include "menu/guimenu.h"
-#include "nodes/guilayer.h"
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/loadpage.h"
+#include "game/menus/saveslotlist.h"
+#include "game/tests/menus_pages_fixture.h"
+#include "gui/menu/guimenu.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
 
 namespace brisk::game {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "menus/menupage.h"
-#include "menus/pagestack.h"
-#include "menus/uiscreen.h"
+#include "game/menus/menupage.h"
+#include "game/menus/pagestack.h"
+#include "game/menus/uiscreen.h"
 
 namespace brisk::game {
 namespace {

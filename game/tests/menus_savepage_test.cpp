@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "brisk/fw/frame/logoutput.h"
-#include "menu/guimenu.h"
-#include "menus/gamescreen.h"
-#include "menus/nowsavingpage.h"
-#include "menus/savepage.h"
-#include "menus/saveslotlist.h"
-#include "menus_pages_fixture.h"
-#include "../tester/tests/advtester_support.h"
+#include "gui/menu/guimenu.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/nowsavingpage.h"
+#include "game/menus/savepage.h"
+#include "game/menus/saveslotlist.h"
+#include "game/tests/menus_pages_fixture.h"
+#include "game/tester/tests/advtester_support.h"
 
 namespace brisk::game {
 namespace {

@@ -12,19 +12,19 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
-#include "app/savejob.h"
+#include "platform/tests/test_support.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
-#include "menus/saveslotlist.h"
-#include "menus/uiscreenviewer.h"
-#include "menus_input_fixture.h"
-#include "nodes/guinode.h"
-#include "nodes/imagenode.h"
-#include "nodes/numericalnode.h"
-#include "nodes/textnode.h"
-#include "player/tests/adv_player_test_support.h"
-#include "save/saveslotindex.h"
-#include "save/saveslotwriter.h"
+#include "game/menus/saveslotlist.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/tests/menus_input_fixture.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/save/saveslotindex.h"
+#include "game/save/saveslotwriter.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game {

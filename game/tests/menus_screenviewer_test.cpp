@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/gamesystem.h"
-#include "menus/uiscreenviewer.h"
-#include "menus_gui_fixture.h"
-#include "nodes/guinode.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
+#include "game/app/gamesystem.h"
+#include "game/menus/uiscreenviewer.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "gui/nodes/guinode.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "menus/swipedetector.h"
-#include "menus/uislidepanel.h"
-#include "menus/uitoucharea.h"
-#include "menus_input_fixture.h"
+#include "game/menus/swipedetector.h"
+#include "game/menus/uislidepanel.h"
+#include "game/menus/uitoucharea.h"
+#include "game/tests/menus_input_fixture.h"
 
 namespace brisk::game {
 namespace {

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "app/gamesound.h"
-#include "menus/pagestack.h"
-#include "menus/smallmenupages.h"
-#include "menus/uiscreen.h"
-#include "menus_gui_fixture.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/app/gamesound.h"
+#include "game/menus/pagestack.h"
+#include "game/menus/smallmenupages.h"
+#include "game/menus/uiscreen.h"
+#include "game/tests/menus_gui_fixture.h"
 
 namespace brisk::game {
 namespace {

@@ -14,19 +14,19 @@
 #include <memory>
 #include <string>
 
-#include "app/gamesystem.h"
-#include "app_gamesystem_support.h"
+#include "game/app/gamesystem.h"
+#include "game/tests/app_gamesystem_support.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframeinput.h"
 #include "brisk/fw/io/hid/hidsys.h"
-#include "core/guimanager.h"
-#include "menu/guimenu.h"
-#include "menus/uicontroller.h"
-#include "menus/uiscreen.h"
+#include "gui/core/guimanager.h"
+#include "gui/menu/guimenu.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiscreen.h"
 #include "mkmedia/soundmanager.h"
-#include "nodes/guinode.h"
-#include "views/appview.h"
-#include "views_layout_root.h"
+#include "gui/nodes/guinode.h"
+#include "game/views/appview.h"
+#include "game/tests/views_layout_root.h"
 
 namespace brisk::game::testing {
 

@@ -12,20 +12,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 #include "brisk/hiscore/hiscore.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "menus/gamescreen.h"
-#include "menus/loadpage.h"
-#include "menus/optionscreen.h"
-#include "menus/titlepage.h"
-#include "menus_title_fixture.h"
-#include "nodes/numericalnode.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "game/menus/gamescreen.h"
+#include "game/menus/loadpage.h"
+#include "game/menus/optionscreen.h"
+#include "game/menus/titlepage.h"
+#include "game/tests/menus_title_fixture.h"
+#include "gui/nodes/numericalnode.h"
 #include "platform/os/open_url.h"
-#include "views/galleryview.h"
-#include "views/titleview.h"
-#include "widgets/buttoncomponentnode.h"
+#include "game/views/galleryview.h"
+#include "game/views/titleview.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace brisk::game {
 namespace {

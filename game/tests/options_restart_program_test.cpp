@@ -16,20 +16,20 @@
 #include <utility>
 #include <vector>
 
-#include "../tester/tests/program_copy.h"
-#include "app/cloudsavefile.h"
-#include "app/applicationinfo.h"
-#include "app/gameapplication.h"
-#include "app/gamesystem.h"
-#include "app/savejob.h"
-#include "fresh_start_support.h"
-#include "menus/optionscreen.h"
-#include "menus/titlepage.h"
+#include "game/tester/tests/program_copy.h"
+#include "game/app/cloudsavefile.h"
+#include "game/app/applicationinfo.h"
+#include "game/app/gameapplication.h"
+#include "game/app/gamesystem.h"
+#include "game/app/savejob.h"
+#include "game/tests/fresh_start_support.h"
+#include "game/menus/optionscreen.h"
+#include "game/menus/titlepage.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
-#include "program_run_support.h"
-#include "views/titleview.h"
+#include "game/tests/program_run_support.h"
+#include "game/views/titleview.h"
 
 namespace brisk::game {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/pack_fixture.h"
+#include "brisk/tests/pack_fixture.h"
 #include "brisk/fw/util/packwriter.h"
-#include "menus/player_support.h"
+#include "game/menus/player_support.h"
 
 namespace brisk::game {
 namespace {

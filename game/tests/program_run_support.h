@@ -19,23 +19,23 @@
 #include <utility>
 #include <vector>
 
-#include "../../brisk/tests/program_screen.h"
-#include "app/gamesystem.h"
+#include "brisk/tests/program_screen.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
-#include "menu/guimenu.h"
-#include "menus/optionscreen.h"
-#include "menus/uicontroller.h"
-#include "menus/uiscreen.h"
-#include "nodes/guinode.h"
-#include "nodes/numericalnode.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/menu/guimenu.h"
+#include "game/menus/optionscreen.h"
+#include "game/menus/uicontroller.h"
+#include "game/menus/uiscreen.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "platform/audio/audio.h"
-#include "views/appview.h"
-#include "views/bootview.h"
+#include "game/views/appview.h"
+#include "game/views/bootview.h"
 
 namespace brisk::game::testing {
 

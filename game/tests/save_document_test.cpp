@@ -8,7 +8,7 @@
 
 #include <tinyxml2.h>
 
-#include "save/savedocument.h"
+#include "game/save/savedocument.h"
 
 namespace brisk::game {
 namespace {

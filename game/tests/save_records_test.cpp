@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/db/database.h"
-#include "save/savedocument.h"
-#include "save/saverecords.h"
-#include "save_service_fixture.h"
+#include "game/save/savedocument.h"
+#include "game/save/saverecords.h"
+#include "game/tests/save_service_fixture.h"
 
 namespace brisk::game {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "../../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "save/scenejumpdata.h"
+#include "game/save/scenejumpdata.h"
 
 namespace brisk::game {
 namespace {

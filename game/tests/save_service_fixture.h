@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../../platform/tests/test_support.h"
-#include "app/savejob.h"
+#include "platform/tests/test_support.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 
 namespace brisk::game {

@@ -18,18 +18,18 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/tests/test_support.h"
-#include "app/savejob.h"
+#include "platform/tests/test_support.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/util/keysettings.h"
-#include "player/adv_player.h"
-#include "save/savedocument.h"
-#include "save/saveslotindex.h"
-#include "save/saveslotwriter.h"
-#include "save/savethumbnailjobs.h"
-#include "save_service_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/save/savedocument.h"
+#include "game/save/saveslotindex.h"
+#include "game/save/saveslotwriter.h"
+#include "game/save/savethumbnailjobs.h"
+#include "game/tests/save_service_fixture.h"
 
 namespace brisk::game {
 namespace {

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "adv_script_test_support.h"
-#include "script/adv_node_arena.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
-#include "script/scenario_factory.h"
+#include "game/tests/adv_script_test_support.h"
+#include "game/script/adv_node_arena.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
+#include "game/script/scenario_factory.h"
 
 namespace brisk::game {
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "adv_script_test_support.h"
-#include "scenario_phase_rows.h"
-#include "script/adv_script_engine.h"
-#include "script/flow_commands.h"
-#include "script/image_commands.h"
-#include "script/message_commands.h"
-#include "script/scene_commands.h"
-#include "script/sound_commands.h"
-#include "script/timing_commands.h"
+#include "game/tests/adv_script_test_support.h"
+#include "game/tests/scenario_phase_rows.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/flow_commands.h"
+#include "game/script/image_commands.h"
+#include "game/script/message_commands.h"
+#include "game/script/scene_commands.h"
+#include "game/script/sound_commands.h"
+#include "game/script/timing_commands.h"
 
 namespace brisk::game {
 namespace {
@@ -93,7 +93,7 @@ std::string dumpValue(const AdvVec4& v) {
     (void)record;                                                                                        \
     return out;                                                                                          \
   }
-#include "script/scene_commands.def"
+#include "game/script/scene_commands.def"
 #undef QEL_SCENE_COMMAND
 #undef QEL_DUMP_KEYWORD
 #undef QEL_DUMP_FIELD

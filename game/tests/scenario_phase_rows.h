@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <map>
 
-#include "script/adv_handler_call.h"
+#include "game/script/adv_handler_call.h"
 
 namespace brisk::game::testing {
 

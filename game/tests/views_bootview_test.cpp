@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/gameviewmanager.h"
-#include "menus/gamescreen.h"
-#include "menus_gui_fixture.h"
-#include "views/bootview.h"
+#include "game/app/gameviewmanager.h"
+#include "game/menus/gamescreen.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "game/views/bootview.h"
 
 namespace brisk::game {
 namespace {

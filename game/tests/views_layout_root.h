@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "player/tests/adv_player_test_support.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game::testing {

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "brisk/fw/platform/tov/platformapi.h"
-#include "menus/gamescreen.h"
-#include "menus_gui_fixture.h"
-#include "nodes/imagenode.h"
-#include "nodes/numericalnode.h"
-#include "nodes/textnode.h"
-#include "input/guitouchmanager.h"
-#include "player/adv_player.h"
+#include "game/menus/gamescreen.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/numericalnode.h"
+#include "gui/nodes/textnode.h"
+#include "gui/input/guitouchmanager.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "views_layout_root.h"
-#include "widgets/buttoncomponentnode.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/tests/views_layout_root.h"
+#include "gui/widgets/buttoncomponentnode.h"
 
 namespace brisk::game {
 namespace {

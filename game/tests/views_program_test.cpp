@@ -10,22 +10,22 @@
 #include <filesystem>
 #include <string>
 
-#include "../../brisk/tests/pack_fixture.h"
-#include "../../brisk/tests/program_screen.h"
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "../../platform/tests/test_support.h"
-#include "app/gameapplication.h"
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/program_screen.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "platform/tests/test_support.h"
+#include "game/app/gameapplication.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
-#include "menus/gamescreen.h"
-#include "nutmeg/nmmemory.h"
+#include "game/menus/gamescreen.h"
+#include "gui/nutmeg/nmmemory.h"
 #include "qel_build_paths.h"
-#include "views/bootview.h"
-#include "views/titleview.h"
+#include "game/views/bootview.h"
+#include "game/views/titleview.h"
 
 namespace brisk::game {
 namespace {

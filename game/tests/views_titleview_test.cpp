@@ -13,17 +13,17 @@
 #include <memory>
 #include <vector>
 
-#include "../../mkmedia/tests/fixtures.h"
-#include "../../mkmedia/tests/soundtest_support.h"
-#include "app/gamesound.h"
-#include "app_sound_support.h"
-#include "app/gamesystem.h"
-#include "app/gameviewmanager.h"
-#include "menus/gamescreen.h"
-#include "menus_gui_fixture.h"
-#include "views/galleryview.h"
-#include "views/titleview.h"
-#include "views_layout_root.h"
+#include "mkmedia/tests/fixtures.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/app/gamesound.h"
+#include "game/tests/app_sound_support.h"
+#include "game/app/gamesystem.h"
+#include "game/app/gameviewmanager.h"
+#include "game/menus/gamescreen.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "game/views/galleryview.h"
+#include "game/views/titleview.h"
+#include "game/tests/views_layout_root.h"
 
 namespace brisk::game {
 namespace {

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "../../brisk/tests/sdl_event_pusher.h"
-#include "app/gameapplication.h"
-#include "fresh_start_support.h"
-#include "menu/guimenu.h"
-#include "menus/titlepage.h"
-#include "nodes/guilayer.h"
-#include "program_run_support.h"
-#include "views/galleryview.h"
-#include "views/titleview.h"
+#include "brisk/tests/sdl_event_pusher.h"
+#include "game/app/gameapplication.h"
+#include "game/tests/fresh_start_support.h"
+#include "gui/menu/guimenu.h"
+#include "game/menus/titlepage.h"
+#include "gui/nodes/guilayer.h"
+#include "game/tests/program_run_support.h"
+#include "game/views/galleryview.h"
+#include "game/views/titleview.h"
 
 namespace brisk::game {
 namespace {

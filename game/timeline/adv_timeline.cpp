@@ -1,4 +1,4 @@
-#include "timeline/adv_timeline.h"
+#include "game/timeline/adv_timeline.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,19 +6,19 @@
 #include <new>
 #include <string_view>
 
-#include "dataspec/adv_game_config.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_draw_state.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/objects/adv_background.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
-#include "script/scenario_command.h"
-#include "script/timing_commands.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
+#include "game/script/scenario_command.h"
+#include "game/script/timing_commands.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

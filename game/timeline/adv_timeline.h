@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_player.h"
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_lane.h"
-#include "scene/draw/adv_lane_frame.h"
-#include "script/adv_types.h"
-#include "timeline/adv_key_track.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_lane.h"
+#include "game/scene/draw/adv_lane_frame.h"
+#include "game/script/adv_types.h"
+#include "game/timeline/adv_key_track.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;

@@ -7,16 +7,16 @@
 #include <span>
 #include <string_view>
 
-#include "dataspec/adv_game_config.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_geometry.h"
-#include "scene/objects/adv_background.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_shooting.h"
-#include "shooting/adv_shooting_hud.h"
-#include "timeline/adv_timeline.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_shooting.h"
+#include "game/shooting/adv_shooting_hud.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 

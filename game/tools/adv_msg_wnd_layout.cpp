@@ -1,8 +1,8 @@
-#include "adv_msg_wnd_layout.h"
+#include "game/tools/adv_msg_wnd_layout.h"
 
 #include <string>
 
-#include "layout_xml.h"
+#include "game/tools/layout_xml.h"
 
 namespace brisk::game::tools {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "adv_msg_wnd_layout.h"
-#include "dialog_layout.h"
-#include "ingame_menu_layout.h"
+#include "game/tools/adv_msg_wnd_layout.h"
+#include "game/tools/dialog_layout.h"
+#include "game/tools/ingame_menu_layout.h"
 #include "platform/os/file.h"
-#include "slot_screen_layout.h"
+#include "game/tools/slot_screen_layout.h"
 
 namespace tools = brisk::game::tools;
 

@@ -1,8 +1,8 @@
-#include "dialog_layout.h"
+#include "game/tools/dialog_layout.h"
 
 #include <string>
 
-#include "layout_xml.h"
+#include "game/tools/layout_xml.h"
 
 namespace brisk::game::tools {
 

@@ -1,4 +1,4 @@
-#include "image_writer.h"
+#include "game/tools/image_writer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "image_writer.h"
+#include "game/tools/image_writer.h"
 #include "platform/os/file.h"
 
 namespace tools = brisk::game::tools;

@@ -1,9 +1,9 @@
-#include "ingame_menu_layout.h"
+#include "game/tools/ingame_menu_layout.h"
 
 #include <string>
 
-#include "adv_msg_wnd_layout.h"
-#include "layout_xml.h"
+#include "game/tools/adv_msg_wnd_layout.h"
+#include "game/tools/layout_xml.h"
 
 namespace brisk::game::tools {
 

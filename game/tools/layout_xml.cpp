@@ -1,4 +1,4 @@
-#include "layout_xml.h"
+#include "game/tools/layout_xml.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
-#include "slot_screen_layout.h"
+#include "game/tools/slot_screen_layout.h"
 
 #include <string>
 
-#include "layout_xml.h"
+#include "game/tools/layout_xml.h"
 
 namespace brisk::game::tools {
 

@@ -1,4 +1,4 @@
-#include "voice_writer.h"
+#include "game/tools/voice_writer.h"
 
 #include <tinyxml2.h>
 #include <utf8.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "script/adv_text.h"
+#include "game/script/adv_text.h"
 
 namespace brisk::game::tools {
 

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../mkmedia/src/sound/decoder/sounddecoderwav.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
 #include "platform/os/file.h"
-#include "voice_writer.h"
+#include "game/tools/voice_writer.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/os/file.h"
-#include "zupack_writer.h"
+#include "game/tools/zupack_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

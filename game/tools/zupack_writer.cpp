@@ -1,4 +1,4 @@
-#include "zupack_writer.h"
+#include "game/tools/zupack_writer.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/textmanager.h"
-#include "menus/pagestack.h"
-#include "save/saveslotwriter.h"
-#include "save/scenejumpdata.h"
-#include "views/pagestackview.h"
+#include "game/app/textmanager.h"
+#include "game/menus/pagestack.h"
+#include "game/save/saveslotwriter.h"
+#include "game/save/scenejumpdata.h"
+#include "game/views/pagestackview.h"
 
 namespace brisk::game {
 

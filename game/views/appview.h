@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/gameevent.h"
+#include "game/app/gameevent.h"
 
 namespace brisk::game {
 

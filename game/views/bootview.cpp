@@ -1,8 +1,8 @@
-#include "views/bootview.h"
+#include "game/views/bootview.h"
 
-#include "app/gameviewmanager.h"
-#include "app/uiscreenmanager.h"
-#include "menus/gamescreen.h"
+#include "game/app/gameviewmanager.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/menus/gamescreen.h"
 
 namespace brisk::game {
 

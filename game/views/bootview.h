@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "views/appview.h"
+#include "game/views/appview.h"
 
 namespace brisk::game {
 

@@ -1,7 +1,7 @@
-#include "views/galleryview.h"
+#include "game/views/galleryview.h"
 
-#include "app/gameviewmanager.h"
-#include "app/uiscreenmanager.h"
+#include "game/app/gameviewmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 

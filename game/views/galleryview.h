@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menus/gallerypage.h"
-#include "views/pagestackview.h"
+#include "game/menus/gallerypage.h"
+#include "game/views/pagestackview.h"
 
 namespace brisk::game {
 

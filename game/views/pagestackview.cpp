@@ -1,7 +1,7 @@
-#include "views/pagestackview.h"
+#include "game/views/pagestackview.h"
 
-#include "app/uiscreenmanager.h"
-#include "menus/menupage.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/menus/menupage.h"
 
 namespace brisk::game {
 

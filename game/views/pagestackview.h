@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "menus/pagestack.h"
-#include "views/appview.h"
+#include "game/menus/pagestack.h"
+#include "game/views/appview.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "views/titleview.h"
+#include "game/views/titleview.h"
 
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
-#include "app/gameviewmanager.h"
-#include "app/uiscreenmanager.h"
-#include "menus/loadpage.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
+#include "game/app/gameviewmanager.h"
+#include "game/app/uiscreenmanager.h"
+#include "game/menus/loadpage.h"
 
 namespace brisk::game {
 

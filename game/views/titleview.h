@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "menus/titlepage.h"
-#include "views/pagestackview.h"
+#include "game/menus/titlepage.h"
+#include "game/views/pagestackview.h"
 
 namespace brisk::game {
 

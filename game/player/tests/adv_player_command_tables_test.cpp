@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/adv_script_test_support.h"
-#include "../../tests/scenario_phase_rows.h"
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "script/scenario_command.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
+#include "game/tests/adv_script_test_support.h"
+#include "game/tests/scenario_phase_rows.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/script/scenario_command.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

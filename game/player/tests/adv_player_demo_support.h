@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "../../../brisk/tests/thread_names.h"
-#include "adv_player_test_support.h"
+#include "brisk/tests/thread_names.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "mkmedia/soundmanager.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game::testing {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_script_engine.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_script_engine.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "../../../mkmedia/tests/soundtest_support.h"
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "adv_player_test_support.h"
-#include "dataspec/adv_game_config.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/message_commands.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/message_commands.h"
 
 namespace brisk::game {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/os/crt_rand.h"
-#include "player/adv_player.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/flow_commands.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/flow_commands.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 namespace {

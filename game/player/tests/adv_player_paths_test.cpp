@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 namespace {

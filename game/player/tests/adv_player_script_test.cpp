@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "timeline/adv_timeline.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {
@@ -204,8 +204,8 @@ TEST_F(AdvPlayerScripts, SceneJumpsAndLabels) {
 
 // ---- with the game's data readers
 
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_sound_specs.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_sound_specs.h"
 
 namespace brisk::game {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../mkmedia/tests/soundtest_support.h"
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "mkmedia/tests/soundtest_support.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 namespace {

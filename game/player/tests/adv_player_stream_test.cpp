@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "../../../mkmedia/src/movie/moviemanagerimpl.h"
-#include "../../../mkmedia/src/theoraplayer/theoravideomanager.h"
-#include "../../../mkmedia/tests/fixtures.h"
-#include "../../../mkmedia/src/sound/util/soundclock.h"
-#include "adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_script_engine.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/tests/fixtures.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_script_engine.h"
 #include "zu/tov/tov.h"
 
 namespace brisk::game {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "dataspec/adv_game_config.h"
-#include "player/adv_player.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"

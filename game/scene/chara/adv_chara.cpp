@@ -1,21 +1,21 @@
-#include "scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_chara.h"
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/chara/adv_chara_factories.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/chara/adv_chara_factories.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

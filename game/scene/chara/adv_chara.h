@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "player/adv_counted.h"
-#include "scene/draw/adv_geometry.h"
-#include "scene/objects/adv_object.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/objects/adv_object.h"
 #include "zu/zvk/zvk.h"
 
 struct zvkBufferData;

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/chara/adv_chara_lip_sync.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
-#include "script/image_commands.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_chara_lip_sync.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 

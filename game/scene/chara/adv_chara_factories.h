@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
 
 namespace brisk::game {
 

@@ -1,11 +1,11 @@
-#include "scene/chara/adv_chara_lip_sync.h"
+#include "game/scene/chara/adv_chara_lip_sync.h"
 
 #include <limits>
 #include <string_view>
 #include <vector>
 
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_background.h"
-#include "scene/objects/adv_camera.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/objects/adv_camera.h"
 
 namespace brisk::game {
 

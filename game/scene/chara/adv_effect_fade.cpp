@@ -1,4 +1,4 @@
-#include "scene/chara/adv_effect_fade.h"
+#include "game/scene/chara/adv_effect_fade.h"
 
 namespace brisk::game {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "scene/chara/adv_screen_effect.h"
-#include "scene/adv_holder.h"
-#include "script/scene_commands.h"
+#include "game/scene/chara/adv_screen_effect.h"
+#include "game/scene/adv_holder.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "scene/chara/adv_effect_flash.h"
+#include "game/scene/chara/adv_effect_flash.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scene/chara/adv_screen_effect.h"
-#include "scene/draw/adv_render_texture.h"
+#include "game/scene/chara/adv_screen_effect.h"
+#include "game/scene/draw/adv_render_texture.h"
 
 namespace brisk::game {
 

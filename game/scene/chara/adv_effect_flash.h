@@ -4,11 +4,11 @@
 // "effect_flash" adds white pulses in on and off phases; "effect_wave_flash" lays a colour that swings
 // in a triangle wave over a copy of the scene.
 
-#include "player/adv_counted.h"
-#include "player/adv_player.h"
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_sprite.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_counted.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

@@ -1,8 +1,8 @@
-#include "scene/chara/adv_effect_gaussian.h"
+#include "game/scene/chara/adv_effect_gaussian.h"
 
-#include "player/adv_player.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/objects/adv_object.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/objects/adv_object.h"
 
 namespace brisk::game {
 

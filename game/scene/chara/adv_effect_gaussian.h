@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "player/adv_counted.h"
-#include "scene/adv_holder.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/adv_holder.h"
+#include "game/script/scene_commands.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;

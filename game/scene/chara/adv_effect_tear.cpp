@@ -1,4 +1,4 @@
-#include "scene/chara/adv_effect_tear.h"
+#include "game/scene/chara/adv_effect_tear.h"
 
 namespace brisk::game {
 

@@ -3,9 +3,9 @@
 // The "effect_tear" effect: a watery distortion of the picture already in the target, drawn by one of
 // the ten tear shaders ("sys/compositor_tears1" .. "tears10"; type 5 also reads a pattern image).
 
-#include "scene/chara/adv_screen_effect.h"
-#include "scene/adv_holder.h"
-#include "script/scene_commands.h"
+#include "game/scene/chara/adv_screen_effect.h"
+#include "game/scene/adv_holder.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

@@ -1,9 +1,9 @@
-#include "scene/chara/adv_lighting.h"
+#include "game/scene/chara/adv_lighting.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <memory>
 
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_counted.h"
-#include "scene/adv_holder.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/adv_holder.h"
 
 namespace brisk::game {
 

@@ -1,11 +1,11 @@
-#include "scene/chara/adv_screen_effect.h"
+#include "game/scene/chara/adv_screen_effect.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "player/adv_player_clock.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_render_texture.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_render_texture.h"
 
 namespace brisk::game {
 

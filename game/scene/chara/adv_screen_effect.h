@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "player/adv_counted.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_compositor.h"
+#include "game/player/adv_counted.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_compositor.h"
 
 namespace brisk::game {
 

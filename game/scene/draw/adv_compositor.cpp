@@ -1,10 +1,10 @@
-#include "scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_compositor.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "player/adv_player.h"
-#include "scene/draw/adv_render_texture.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_render_texture.h"
 
 namespace brisk::game {
 

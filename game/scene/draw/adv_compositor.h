@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "player/adv_counted.h"
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_draw_state.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_draw_state.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "scene/draw/adv_draw_state.h"
+#include "game/scene/draw/adv_draw_state.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 #include "zu/tov/instance.h"
 
 namespace brisk::game {

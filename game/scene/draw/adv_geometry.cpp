@@ -1,8 +1,8 @@
-#include "scene/draw/adv_geometry.h"
+#include "game/scene/draw/adv_geometry.h"
 
 #include <cmath>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

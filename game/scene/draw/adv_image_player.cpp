@@ -1,11 +1,11 @@
-#include "scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_player.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "scene/draw/adv_image_source.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_image_source.h"
 
 namespace brisk::game {
 

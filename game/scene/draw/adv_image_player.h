@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/adv_counted.h"
+#include "game/player/adv_counted.h"
 
 struct zvkTextureData;
 

@@ -1,12 +1,12 @@
-#include "scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_image_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dataspec/adv_scene_specs.h"
-#include "scene/draw/adv_draw_state.h"
-#include "menus/textureinfo.h"
-#include "player/adv_player.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/menus/textureinfo.h"
+#include "game/player/adv_player.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"

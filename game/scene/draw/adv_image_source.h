@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mkmedia/moviemanager.h"
-#include "player/adv_counted.h"
+#include "game/player/adv_counted.h"
 #include "zu/zvk/zvk.h"
 
 struct tovHandleData;

@@ -1,10 +1,10 @@
-#include "scene/draw/adv_lane.h"
+#include "game/scene/draw/adv_lane.h"
 
 #include <algorithm>
 #include <new>
 
-#include "player/adv_player.h"
-#include "scene/draw/adv_render_texture.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_render_texture.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

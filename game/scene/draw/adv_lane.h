@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_lane_frame.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_lane_frame.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;

@@ -1,8 +1,8 @@
-#include "scene/draw/adv_lane_frame.h"
+#include "game/scene/draw/adv_lane_frame.h"
 
 #include <cstring>
 
-#include "script/scenario_command.h"
+#include "game/script/scenario_command.h"
 
 namespace brisk::game {
 

@@ -1,11 +1,11 @@
-#include "scene/draw/adv_lane_resolver.h"
+#include "game/scene/draw/adv_lane_resolver.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "player/adv_player.h"
-#include "scene/draw/adv_render_texture.h"
-#include "script/scenario_command.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/script/scenario_command.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "scene/adv_holder.h"
-#include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_lane.h"
-#include "scene/draw/adv_lane_frame.h"
-#include "scene/objects/adv_animation.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_lane.h"
+#include "game/scene/draw/adv_lane_frame.h"
+#include "game/scene/objects/adv_animation.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "scene/draw/adv_draw_state.h"
+#include "game/scene/draw/adv_draw_state.h"
 
 namespace brisk::game {
 

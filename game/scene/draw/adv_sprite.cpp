@@ -1,9 +1,9 @@
-#include "scene/draw/adv_sprite.h"
+#include "game/scene/draw/adv_sprite.h"
 
 #include <cstring>
 #include <utility>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "scene/draw/adv_draw_state.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/draw/adv_draw_state.h"
 
 namespace brisk::game {
 

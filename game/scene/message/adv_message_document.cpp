@@ -1,8 +1,8 @@
-#include "scene/message/adv_message_document.h"
+#include "game/scene/message/adv_message_document.h"
 
-#include "scene/message/adv_message_window.h"
-#include "script/adv_text.h"
-#include "text/guilinebreak.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_text.h"
+#include "gui/text/guilinebreak.h"
 
 namespace brisk::game {
 

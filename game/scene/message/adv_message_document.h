@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

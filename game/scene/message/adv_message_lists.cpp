@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string_view>
 
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
-#include "player/adv_player.h"
-#include "scene/message/adv_message_window.h"
-#include "text/guilinebreak.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/adv_player.h"
+#include "game/scene/message/adv_message_window.h"
+#include "gui/text/guilinebreak.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace brisk::game {
 

@@ -1,10 +1,10 @@
-#include "scene/message/adv_message_presenter.h"
+#include "game/scene/message/adv_message_presenter.h"
 
 #include <cmath>
 
-#include "nodes/guinode.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
+#include "gui/nodes/guinode.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 

@@ -14,7 +14,7 @@
 #include <limits>
 #include <set>
 
-#include "player/adv_player.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 

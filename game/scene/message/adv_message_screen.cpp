@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "app/uiscreenmanager.h"
-#include "widgets/collisionnode.h"
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
-#include "player/adv_player.h"
-#include "scene/message/adv_message_window.h"
-#include "widgets/listitemcomponentnode.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/widgets/collisionnode.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
+#include "game/player/adv_player.h"
+#include "game/scene/message/adv_message_window.h"
+#include "gui/widgets/listitemcomponentnode.h"
 
 namespace brisk::game {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/message/adv_message_window.h"
-#include "script/adv_text.h"
-#include "text/guilinebreak.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_text.h"
+#include "gui/text/guilinebreak.h"
 
 namespace brisk::game {
 

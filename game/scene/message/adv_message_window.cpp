@@ -1,19 +1,19 @@
-#include "scene/message/adv_message_window.h"
+#include "game/scene/message/adv_message_window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "app/textmanager.h"
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "nodes/guinode.h"
-#include "nodes/textnode.h"
-#include "widgets/guicollision.h"
+#include "game/app/textmanager.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "gui/nodes/guinode.h"
+#include "gui/nodes/textnode.h"
+#include "gui/widgets/guicollision.h"
 #include "platform/os/clock.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
-#include "text/guilinebreak.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
+#include "gui/text/guilinebreak.h"
 
 namespace brisk::game {
 

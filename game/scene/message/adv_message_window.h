@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/message/adv_message_document.h"
-#include "menus/uiscreen.h"
-#include "scene/message/adv_message_presenter.h"
+#include "game/scene/message/adv_message_document.h"
+#include "game/menus/uiscreen.h"
+#include "game/scene/message/adv_message_presenter.h"
 
 namespace mk::gui {
 class GuiManager;

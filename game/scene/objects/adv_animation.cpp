@@ -1,14 +1,14 @@
-#include "scene/objects/adv_animation.h"
+#include "game/scene/objects/adv_animation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_geometry.h"
-#include "scene/objects/adv_object.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/objects/adv_object.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

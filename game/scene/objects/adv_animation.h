@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_scene_specs.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_types.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

@@ -1,19 +1,19 @@
-#include "scene/objects/adv_background.h"
+#include "game/scene/objects/adv_background.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_camera.h"
-#include "scene/objects/adv_camera_key.h"
-#include "script/image_commands.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/scene/objects/adv_camera_key.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 

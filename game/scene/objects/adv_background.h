@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "player/adv_counted.h"
-#include "scene/objects/adv_object.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/objects/adv_object.h"
 
 struct zvkBufferData;
 struct zvkCommandBufferData;

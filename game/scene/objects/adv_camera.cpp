@@ -1,9 +1,9 @@
-#include "scene/objects/adv_camera.h"
+#include "game/scene/objects/adv_camera.h"
 
 #include <bit>
 #include <cmath>
 
-#include "scene/adv_object_support.h"
+#include "game/scene/adv_object_support.h"
 
 namespace brisk::game {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "scene/draw/adv_geometry.h"
-#include "scene/objects/adv_object.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/objects/adv_object.h"
 
 namespace brisk::game {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "script/adv_types.h"
+#include "game/script/adv_types.h"
 
 namespace brisk::game {
 

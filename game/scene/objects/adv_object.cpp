@@ -1,11 +1,11 @@
-#include "scene/objects/adv_object.h"
+#include "game/scene/objects/adv_object.h"
 
 #include <algorithm>
 
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_sprite.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "player/adv_counted.h"
-#include "scene/draw/adv_geometry.h"
-#include "scene/objects/adv_animation.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/objects/adv_animation.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;

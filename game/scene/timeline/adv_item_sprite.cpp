@@ -1,11 +1,11 @@
-#include "scene/timeline/adv_item_sprite.h"
+#include "game/scene/timeline/adv_item_sprite.h"
 
-#include "nutmeg/nmtexture.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_camera.h"
-#include "text/guitextimage.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_camera.h"
+#include "gui/text/guitextimage.h"
 
 namespace brisk::game {
 

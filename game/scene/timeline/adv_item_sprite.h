@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "nutmeg/nmlog.h"
-#include "scene/objects/adv_object.h"
+#include "gui/nutmeg/nmlog.h"
+#include "game/scene/objects/adv_object.h"
 
 struct zvkBufferData;
 

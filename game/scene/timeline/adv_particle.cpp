@@ -1,13 +1,13 @@
-#include "scene/timeline/adv_particle.h"
+#include "game/scene/timeline/adv_particle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "player/adv_player.h"
-#include "scene/draw/adv_geometry.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
+#include "game/player/adv_player.h"
+#include "game/scene/draw/adv_geometry.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
 
 namespace brisk::game {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "scene/draw/adv_draw_state.h"
-#include "script/scene_commands.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

@@ -1,17 +1,17 @@
-#include "scene/timeline/adv_staff_roll.h"
+#include "game/scene/timeline/adv_staff_roll.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "player/adv_player.h"
-#include "scene/adv_object_support.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
-#include "text/guitextimage.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
+#include "gui/text/guitextimage.h"
 
 namespace brisk::game {
 

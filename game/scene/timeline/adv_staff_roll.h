@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "scene/objects/adv_camera.h"
+#include "game/player/adv_counted.h"
+#include "game/scene/objects/adv_camera.h"
 
 struct zvkBufferData;
 

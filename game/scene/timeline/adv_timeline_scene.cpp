@@ -1,23 +1,23 @@
-#include "scene/timeline/adv_timeline_scene.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scene/chara/adv_chara.h"
-#include "scene/chara/adv_effect_fade.h"
-#include "scene/chara/adv_effect_flash.h"
-#include "scene/chara/adv_effect_tear.h"
-#include "scene/chara/adv_lighting.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_background.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "scene/timeline/adv_staff_roll.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_shooting.h"
-#include "shooting/adv_shooting_hud.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_effect_fade.h"
+#include "game/scene/chara/adv_effect_flash.h"
+#include "game/scene/chara/adv_effect_tear.h"
+#include "game/scene/chara/adv_lighting.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/scene/timeline/adv_staff_roll.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_shooting.h"
+#include "game/shooting/adv_shooting_hud.h"
 
 namespace brisk::game {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_counted.h"
-#include "player/adv_player.h"
-#include "scene/adv_holder.h"
-#include "scene/chara/adv_effect_gaussian.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_camera.h"
-#include "script/adv_types.h"
+#include "game/player/adv_counted.h"
+#include "game/player/adv_player.h"
+#include "game/scene/adv_holder.h"
+#include "game/scene/chara/adv_effect_gaussian.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/script/adv_types.h"
 
 struct zvkBufferData;
 struct zvkCommandBufferData;

@@ -1,12 +1,12 @@
 // The characters of a timeline scene: what a "chara" key makes, replaces or moves.
 
-#include "dataspec/adv_scene_specs.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 

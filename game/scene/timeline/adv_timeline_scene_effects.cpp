@@ -1,18 +1,18 @@
 // The effect keys of a timeline scene: each frame's current key of every effect track makes, keeps,
 // replaces or drops the scene's effect of that track.
 
-#include "dataspec/adv_scene_specs.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/chara/adv_effect_fade.h"
-#include "scene/chara/adv_effect_flash.h"
-#include "scene/chara/adv_effect_tear.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
-#include "scene/timeline/adv_staff_roll.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_effect_fade.h"
+#include "game/scene/chara/adv_effect_flash.h"
+#include "game/scene/chara/adv_effect_tear.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/scene/timeline/adv_staff_roll.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 

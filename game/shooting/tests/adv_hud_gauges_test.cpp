@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "adv_shooting_fixture.h"
-#include "dataspec/adv_game_config.h"
+#include "game/shooting/tests/adv_shooting_fixture.h"
+#include "game/dataspec/adv_game_config.h"
 #include "platform/os/crt_rand.h"
 
 namespace brisk::game {

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_hud_specs.h"
-#include "picture_fixture.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
+#include "game/dataspec/adv_hud_specs.h"
+#include "gui/tests/picture_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
-#include "scene/message/tests/adv_message_fixture.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "script/adv_script_engine.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_hud_styles.h"
-#include "shooting/adv_shooting_hud.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_hud_styles.h"
+#include "game/shooting/adv_shooting_hud.h"
 
 namespace brisk::game::testing {
 

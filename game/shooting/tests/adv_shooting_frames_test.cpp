@@ -10,14 +10,14 @@
 #include <random>
 #include <string>
 
-#include "../../scene/draw/tests/adv_draw_test_support.h"
-#include "adv_shooting_fixture.h"
-#include "core/guisystem.h"
-#include "memory_file_access.h"
-#include "nutmeg/nmdwapi.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/shooting/tests/adv_shooting_fixture.h"
+#include "gui/core/guisystem.h"
+#include "gui/tests/memory_file_access.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "platform/os/crt_rand.h"
-#include "scene/draw/adv_image_source.h"
-#include "shooting/adv_shooting.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/shooting/adv_shooting.h"
 
 namespace brisk::game {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "adv_shooting_fixture.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
+#include "game/shooting/tests/adv_shooting_fixture.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
 
 namespace brisk::game {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "adv_shooting_fixture.h"
+#include "game/shooting/tests/adv_shooting_fixture.h"
 #include "platform/os/crt_rand.h"
-#include "shooting/adv_shooting.h"
+#include "game/shooting/adv_shooting.h"
 
 namespace brisk::game {
 namespace {

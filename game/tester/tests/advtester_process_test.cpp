@@ -26,15 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "../../../brisk/tests/pack_fixture.h"
-#include "../../../brisk/tests/process_output.h"
-#include "../../../gui/tests/nmdw_fixture.h"
-#include "../../tests/demo_start_director.h"
-#include "../../tests/fresh_start_support.h"
-#include "advtester_support.h"
-#include "program_copy.h"
-#include "app/gameapplication.h"
-#include "app/gamesystem.h"
+#include "brisk/tests/pack_fixture.h"
+#include "brisk/tests/process_output.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "game/tests/demo_start_director.h"
+#include "game/tests/fresh_start_support.h"
+#include "game/tester/tests/advtester_support.h"
+#include "game/tester/tests/program_copy.h"
+#include "game/app/gameapplication.h"
+#include "game/app/gamesystem.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -44,14 +44,14 @@
 #include "platform/gpu/swap_chain.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
-#include "app/savejob.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/db/database.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
-#include "player/adv_player.h"
-#include "save/savedocument.h"
-#include "save/saveslotwriter.h"
+#include "game/player/adv_player.h"
+#include "game/save/savedocument.h"
+#include "game/save/saveslotwriter.h"
 
 namespace brisk::game {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../brisk/tests/pack_fixture.h"
-#include "tester/advtester.h"
+#include "brisk/tests/pack_fixture.h"
+#include "game/tester/advtester.h"
 
 namespace brisk::game::testing {
 

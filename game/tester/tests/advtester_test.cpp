@@ -1,14 +1,14 @@
 // The unattended test mode's command line, its run of a selected test (frame rate, screenshots, the
 // quit with its status) and what it does to folders and the player's save data.
-#include "tester/advtester.h"
+#include "game/tester/advtester.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "advtester_support.h"
-#include "../../../brisk/tests/fake_main_frame.h"
-#include "player/adv_player.h"
+#include "game/tester/tests/advtester_support.h"
+#include "brisk/tests/fake_main_frame.h"
+#include "game/player/adv_player.h"
 
 namespace brisk::game {
 namespace {

@@ -1,14 +1,14 @@
 // Test lists as files, and the capture recorder of a build: its timing, its slots and data files,
 // and a list it continues.
-#include "tester/advtestlist.h"
+#include "game/tester/advtestlist.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "advtester_support.h"
-#include "player/adv_player.h"
-#include "tester/advcapturerecorder.h"
+#include "game/tester/tests/advtester_support.h"
+#include "game/player/adv_player.h"
+#include "game/tester/advcapturerecorder.h"
 
 namespace brisk::game {
 namespace {

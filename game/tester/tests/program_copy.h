@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "../../../brisk/tests/dev_config.h"
-#include "../../../brisk/tests/pack_fixture.h"
-#include "../../../platform/tests/test_support.h"
-#include "app/savejob.h"
+#include "brisk/tests/dev_config.h"
+#include "brisk/tests/pack_fixture.h"
+#include "platform/tests/test_support.h"
+#include "game/app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
-#include "save/saveslotindex.h"
+#include "game/save/saveslotindex.h"
 
 namespace brisk::game::testing {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "script/scenario_command.h"
-#include "timeline/adv_key_track.h"
+#include "game/script/scenario_command.h"
+#include "game/timeline/adv_key_track.h"
 #include "zu/foundation/memory.h"
 
 namespace brisk::game {

@@ -13,18 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "../../scene/timeline/tests/adv_demo_scene_support.h"
-#include "nmdw_fixture.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "dataspec/adv_scene_specs.h"
+#include "game/scene/timeline/tests/adv_demo_scene_support.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/dataspec/adv_scene_specs.h"
 #include "qel_build_paths.h"
-#include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/timing_commands.h"
-#include "timeline/adv_timeline.h"
+#include "game/scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/timing_commands.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {

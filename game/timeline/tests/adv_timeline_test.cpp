@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_game_config.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/draw/tests/adv_draw_test_support.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
-#include "timeline/adv_timeline.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
+#include "game/timeline/adv_timeline.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game {

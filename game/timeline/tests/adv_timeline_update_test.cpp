@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "../../scene/chara/tests/adv_effect_test_support.h"
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_scene_specs.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/chara/adv_effect_flash.h"
-#include "scene/chara/adv_effect_gaussian.h"
-#include "scene/objects/adv_animation.h"
-#include "scene/objects/adv_background.h"
-#include "script/image_commands.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_shooting.h"
-#include "timeline/adv_timeline.h"
+#include "game/scene/chara/tests/adv_effect_test_support.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_effect_flash.h"
+#include "game/scene/chara/adv_effect_gaussian.h"
+#include "game/scene/objects/adv_animation.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/script/image_commands.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_shooting.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {

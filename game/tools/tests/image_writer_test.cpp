@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_writer.h"
+#include "game/tools/image_writer.h"
 #include "platform/os/file.h"
 #include "qel_build_paths.h"
 

@@ -1,6 +1,6 @@
 // The demo's voice making (voice_writer.h): the voice table, the voiced line of a script, the
 // reading check, the resampler and the shaping of a spoken line into a voice with its lip-sync table.
-#include "voice_writer.h"
+#include "game/tools/voice_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "adv_chara_test_support.h"
-#include "dataspec/adv_sound_specs.h"
-#include "scene/chara/adv_chara_lip_sync.h"
-#include "scene/timeline/adv_particle.h"
-#include "script/scene_commands.h"
+#include "game/scene/chara/tests/adv_chara_test_support.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/scene/chara/adv_chara_lip_sync.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 namespace {

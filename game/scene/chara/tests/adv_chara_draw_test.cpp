@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "../../draw/tests/adv_draw_test_support.h"
-#include "dataspec/adv_scene_specs.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/objects/adv_camera.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 namespace {

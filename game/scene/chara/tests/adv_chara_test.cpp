@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "adv_chara_test_support.h"
-#include "dataspec/adv_game_config.h"
-#include "scene/chara/adv_chara_factories.h"
-#include "scene/objects/adv_background.h"
-#include "scene/objects/adv_camera.h"
-#include "scene/timeline/adv_particle.h"
-#include "script/scene_commands.h"
+#include "game/scene/chara/tests/adv_chara_test_support.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/scene/chara/adv_chara_factories.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 namespace {

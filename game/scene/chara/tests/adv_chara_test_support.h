@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "../../../player/tests/adv_player_test_support.h"
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game::testing {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "adv_effect_test_support.h"
-#include "scene/chara/adv_effect_flash.h"
-#include "scene/chara/adv_effect_gaussian.h"
-#include "scene/chara/adv_lighting.h"
-#include "scene/objects/adv_object.h"
+#include "game/scene/chara/tests/adv_effect_test_support.h"
+#include "game/scene/chara/adv_effect_flash.h"
+#include "game/scene/chara/adv_effect_gaussian.h"
+#include "game/scene/chara/adv_lighting.h"
+#include "game/scene/objects/adv_object.h"
 
 namespace brisk::game {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "adv_effect_test_support.h"
+#include "game/scene/chara/tests/adv_effect_test_support.h"
 #include "qel_build_paths.h"
-#include "scene/chara/adv_effect_fade.h"
-#include "scene/chara/adv_effect_tear.h"
+#include "game/scene/chara/adv_effect_fade.h"
+#include "game/scene/chara/adv_effect_tear.h"
 
 namespace brisk::game {
 namespace {

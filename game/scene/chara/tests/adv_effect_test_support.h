@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../draw/tests/adv_draw_test_support.h"
-#include "player/adv_player_clock.h"
-#include "scene/draw/adv_image_source.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/draw/adv_image_source.h"
 
 namespace brisk::game::testing {
 

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "adv_draw_test_support.h"
-#include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_render_texture.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_render_texture.h"
 
 namespace brisk::game {
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "../../../player/tests/adv_player_test_support.h"
-#include "nmdw_fixture.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
 #include "qel_build_paths.h"
-#include "scene/draw/adv_draw_state.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game::testing {

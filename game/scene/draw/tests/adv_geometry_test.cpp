@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/draw/adv_geometry.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/draw/adv_geometry.h"
 
 namespace brisk::game {
 namespace {

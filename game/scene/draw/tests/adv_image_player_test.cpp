@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
 
 namespace brisk::game {
 namespace {

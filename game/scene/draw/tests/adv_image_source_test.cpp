@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "adv_movie_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
+#include "game/scene/draw/tests/adv_movie_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "adv_draw_test_support.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_command.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_command.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -3,9 +3,9 @@
 // The media library's movie manager in manual mode for the scene's movie tests: one step decodes and
 // hands over what a thirtieth of a second of play makes.
 
-#include "../../../../mkmedia/src/movie/moviemanagerimpl.h"
-#include "../../../../mkmedia/src/theoraplayer/theoravideomanager.h"
-#include "../../../../mkmedia/tests/movietest_support.h"
+#include "mkmedia/src/movie/moviemanagerimpl.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/tests/movietest_support.h"
 
 namespace brisk::game::testing {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "adv_draw_test_support.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/draw/adv_sprite.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/draw/adv_sprite.h"
 
 namespace brisk::game {
 namespace {

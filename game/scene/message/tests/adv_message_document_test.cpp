@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "adv_message_test_layout.h"
-#include "scene/message/adv_message_document.h"
-#include "scene/message/adv_message_window.h"
-#include "text/guilinebreak.h"
+#include "game/scene/message/tests/adv_message_test_layout.h"
+#include "game/scene/message/adv_message_document.h"
+#include "game/scene/message/adv_message_window.h"
+#include "gui/text/guilinebreak.h"
 
 namespace brisk::game {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "adv_message_test_layout.h"
-#include "nmdw_fixture.h"
-#include "picture_fixture.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
+#include "game/scene/message/tests/adv_message_test_layout.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/tests/picture_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game::testing {
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "nmdw_fixture.h"
-#include "nutmeg/nmdwapi.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "player/tests/adv_player_test_support.h"
+#include "gui/tests/nmdw_fixture.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
-#include "tests/menus_gui_fixture.h"
-#include "tests/views_layout_root.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
+#include "game/tests/menus_gui_fixture.h"
+#include "game/tests/views_layout_root.h"
 
 namespace brisk::game {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "adv_message_fixture.h"
-#include "widgets/listcomponentnode.h"
-#include "widgets/listscrollviewcomponentnode.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "gui/widgets/listcomponentnode.h"
+#include "gui/widgets/listscrollviewcomponentnode.h"
 
 namespace brisk::game {
 namespace {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "adv_message_fixture.h"
-#include "player/adv_player_clock.h"
-#include "script/message_commands.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/message_commands.h"
 
 namespace brisk::game {
 namespace {

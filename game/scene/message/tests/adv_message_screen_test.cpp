@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "adv_message_fixture.h"
-#include "menus/gamescreenfactory.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "game/menus/gamescreenfactory.h"
 
 namespace brisk::game {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "nodes/guinode.h"
-#include "scene/message/adv_message_document.h"
-#include "nodes/imagenode.h"
-#include "nodes/textnode.h"
-#include "nutmeg/nmqid.h"
+#include "gui/nodes/guinode.h"
+#include "game/scene/message/adv_message_document.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/nodes/textnode.h"
+#include "gui/nutmeg/nmqid.h"
 
 namespace brisk::game::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "adv_message_fixture.h"
-#include "freetype_advance.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "gui/tests/freetype_advance.h"
 
 namespace brisk::game {
 namespace {

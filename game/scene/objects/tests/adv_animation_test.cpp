@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_scene_specs.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/objects/adv_animation.h"
-#include "scene/objects/adv_object.h"
-#include "script/adv_script_engine.h"
-#include "script/scene_commands.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/objects/adv_animation.h"
+#include "game/scene/objects/adv_object.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scene_commands.h"
 
 namespace brisk::game {
 namespace {

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "../../draw/tests/adv_draw_test_support.h"
-#include "../../draw/tests/adv_movie_test_support.h"
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_scene_specs.h"
-#include "scene/draw/adv_image_player.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/objects/adv_background.h"
-#include "scene/objects/adv_camera.h"
-#include "scene/objects/adv_camera_key.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
+#include "game/scene/draw/tests/adv_movie_test_support.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/objects/adv_background.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/scene/objects/adv_camera_key.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/objects/adv_camera.h"
+#include "game/scene/objects/adv_camera.h"
 
 namespace brisk::game {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/adv_object_support.h"
-#include "scene/objects/adv_object.h"
-#include "scene/objects/tests/adv_object_test_support.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/objects/adv_object.h"
+#include "game/scene/objects/tests/adv_object_test_support.h"
 
 namespace brisk::game {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/draw/adv_sprite.h"
+#include "game/scene/draw/adv_sprite.h"
 
 namespace brisk::game::testing {
 

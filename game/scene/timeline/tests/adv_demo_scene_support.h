@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../../../player/tests/adv_player_test_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game::testing {
 

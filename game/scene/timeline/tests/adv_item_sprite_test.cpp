@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "adv_staff_roll_fixture.h"
-#include "nutmeg/nmtexture.h"
-#include "scene/adv_object_support.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/objects/adv_camera.h"
-#include "text/guitextimage.h"
+#include "game/scene/timeline/tests/adv_staff_roll_fixture.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "game/scene/adv_object_support.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/objects/adv_camera.h"
+#include "gui/text/guitextimage.h"
 
 namespace brisk::game {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "../../draw/tests/adv_draw_test_support.h"
+#include "game/scene/draw/tests/adv_draw_test_support.h"
 #include "platform/os/crt_rand.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
 
 namespace brisk::game {
 namespace {

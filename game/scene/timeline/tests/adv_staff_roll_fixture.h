@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "dataspec/adv_scene_specs.h"
-#include "picture_fixture.h"
-#include "player/adv_player.h"
-#include "player/tests/adv_player_test_support.h"
-#include "scene/message/tests/adv_message_fixture.h"
-#include "scene/timeline/adv_item_sprite.h"
-#include "scene/timeline/adv_staff_roll.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "gui/tests/picture_fixture.h"
+#include "game/player/adv_player.h"
+#include "game/player/tests/adv_player_test_support.h"
+#include "game/scene/message/tests/adv_message_fixture.h"
+#include "game/scene/timeline/adv_item_sprite.h"
+#include "game/scene/timeline/adv_staff_roll.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 namespace brisk::game::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "adv_staff_roll_fixture.h"
-#include "scene/draw/adv_sprite.h"
+#include "game/scene/timeline/tests/adv_staff_roll_fixture.h"
+#include "game/scene/draw/adv_sprite.h"
 
 namespace brisk::game {
 namespace {
