@@ -5,8 +5,8 @@
 // is kept quiet so that it does not weigh on the figures.
 
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "adv_bench_instance.h"
-#include "player/adv_player.h"
+#include "bench/adv_bench_instance.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/draw/adv_sprite.h"
-#include "scene/timeline/adv_particle.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/scene/timeline/adv_particle.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
 

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "../game/scene/message/tests/adv_message_test_layout.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_bench_support.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/guilayer.h"
+#include "game/scene/message/tests/adv_message_test_layout.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "bench/gui_bench_support.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/guilayer.h"
 #include "platform/os/clock.h"
-#include "player/adv_player.h"
-#include "scene/message/adv_message_window.h"
-#include "script/adv_script_engine.h"
-#include "windowless_drawing.h"
+#include "game/player/adv_player.h"
+#include "game/scene/message/adv_message_window.h"
+#include "game/script/adv_script_engine.h"
+#include "bench/windowless_drawing.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "../game/player/tests/adv_player_demo_support.h"
+#include "game/player/tests/adv_player_demo_support.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "player/adv_player.h"
-#include "script/adv_script_engine.h"
+#include "game/player/adv_player.h"
+#include "game/script/adv_script_engine.h"
 #include "qel_build_paths.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"

@@ -13,17 +13,17 @@
 #include <memory>
 #include <string>
 
-#include "../game/scene/timeline/tests/adv_demo_scene_support.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_draw_state.h"
-#include "scene/draw/adv_render_texture.h"
-#include "scene/timeline/adv_particle.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/image_commands.h"
-#include "script/scene_commands.h"
+#include "game/scene/timeline/tests/adv_demo_scene_support.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_compositor.h"
+#include "game/scene/draw/adv_draw_state.h"
+#include "game/scene/draw/adv_render_texture.h"
+#include "game/scene/timeline/adv_particle.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/image_commands.h"
+#include "game/script/scene_commands.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/adv_node_arena.h"
-#include "script/adv_script_engine.h"
-#include "script/scenario_factory.h"
+#include "game/script/adv_node_arena.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scenario_factory.h"
 
 namespace {
 

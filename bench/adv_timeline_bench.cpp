@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "adv_bench_instance.h"
-#include "allocation_count.h"
-#include "player/adv_player.h"
+#include "bench/adv_bench_instance.h"
+#include "bench/allocation_count.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
-#include "script/adv_script_engine.h"
-#include "timeline/adv_timeline.h"
+#include "game/script/adv_script_engine.h"
+#include "game/timeline/adv_timeline.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "../engine/framework/tests/actor_scene.h"
-#include "engine_allocator_main.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/foundation/log.h"
 
 namespace {

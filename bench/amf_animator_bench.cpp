@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../engine/gfx/tools/take_writer.h"
-#include "engine_allocator_main.h"
+#include "engine/gfx/tools/take_writer.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/gfw/motionsource.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/phy/world.h"
 #include "zu/sg/transformpiece.h"

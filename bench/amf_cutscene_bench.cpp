@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/framework/tests/actor_scene.h"
-#include "engine_allocator_main.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/amf/scenemanager.h"

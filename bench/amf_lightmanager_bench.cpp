@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_bench_device.h"
+#include "bench/gfx_bench_device.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/gfw/cameraparameters.h"

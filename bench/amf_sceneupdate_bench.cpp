@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/framework/tests/actor_scene.h"
-#include "engine_allocator_main.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/scenegraphpiece.h"
 #include "zu/amf/scenemanager.h"

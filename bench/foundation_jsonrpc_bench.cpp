@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "loopback_round_trip.h"
+#include "bench/loopback_round_trip.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/pack/packvar.h"

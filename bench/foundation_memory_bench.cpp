@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/foundation/base64.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/md5.h"

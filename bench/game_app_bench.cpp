@@ -18,19 +18,19 @@
 #include <string>
 #include <thread>
 
-#include "app/gameapplication.h"
-#include "app/gamesound.h"
-#include "app/gamesystem.h"
-#include "app/uiscreenmanager.h"
+#include "game/app/gameapplication.h"
+#include "game/app/gamesound.h"
+#include "game/app/gamesystem.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/systemconfig.h"
-#include "core/guisystem.h"
+#include "gui/core/guisystem.h"
 #include "mkmedia/soundmanager.h"
 #include "qel_build_paths.h"
-#include "tests/app_game_fixtures.h"
+#include "game/tests/app_game_fixtures.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/tests/test_support.h"
+#include "platform/tests/test_support.h"
 #include "brisk/fw/db/database.h"
-#include "save/savedocument.h"
-#include "save/saverecords.h"
+#include "game/save/savedocument.h"
+#include "game/save/saverecords.h"
 
 namespace {
 

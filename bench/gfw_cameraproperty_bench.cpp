@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/pack/packwriter.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/fs/path.h"

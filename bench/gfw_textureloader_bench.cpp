@@ -16,8 +16,8 @@
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/ies.h"
-#include "../engine/framework/tests/texture_images.h"
-#include "../engine/gfx/tests/gfx_ies_util.h"
+#include "engine/framework/tests/texture_images.h"
+#include "engine/gfx/tests/gfx_ies_util.h"
 
 namespace {
 

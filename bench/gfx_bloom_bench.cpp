@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/pbrrenderingpass.h"

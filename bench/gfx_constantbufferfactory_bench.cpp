@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_bench_device.h"
+#include "bench/gfx_bench_device.h"
 #include "zu/gfx/constantbufferfactory.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "../engine/effect/tests/effect_spfx_test_kit.h"
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "counting_new.h"
-#include "gfx_plain_frame.h"
+#include "engine/effect/tests/effect_spfx_test_kit.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/counting_new.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/fx/spfx.h"
 
 namespace {

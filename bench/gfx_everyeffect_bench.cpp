@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/camerasetup.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/pass_resources.h"
-#include "../engine/gfx/tests/registration_pass.h"
-#include "gfx_bench_device.h"
-#include "gfx_bench_no_services.h"
+#include "engine/gfx/tests/pass_resources.h"
+#include "engine/gfx/tests/registration_pass.h"
+#include "bench/gfx_bench_device.h"
+#include "bench/gfx_bench_no_services.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/context.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../engine/gfx/tools/geometrycache_writer.h"
+#include "engine/gfx/tools/geometrycache_writer.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/geometrycache.h"
 

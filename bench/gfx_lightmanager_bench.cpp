@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "gfx_bench_device.h"
-#include "counting_new.h"
+#include "bench/gfx_bench_device.h"
+#include "bench/counting_new.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/lightmanager.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/pass_resources.h"
-#include "../engine/gfx/tests/registration_pass.h"
-#include "gfx_bare_draws.h"
-#include "gfx_bench_device.h"
-#include "gfx_bench_no_services.h"
+#include "engine/gfx/tests/pass_resources.h"
+#include "engine/gfx/tests/registration_pass.h"
+#include "bench/gfx_bare_draws.h"
+#include "bench/gfx_bench_device.h"
+#include "bench/gfx_bench_no_services.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/mesh.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/colorcorrector.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "../engine/gfx/tests/gfx_dds_util.h"
-#include "gfx_bench_device.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "bench/gfx_bench_device.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/shaderlibrary.h"

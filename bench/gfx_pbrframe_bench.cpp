@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "../engine/gfx/tests/gfx_model_util.h"
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_bare_draws.h"
-#include "gfx_bench_no_services.h"
-#include "gfx_plain_frame.h"
-#include "counting_new.h"
+#include "engine/gfx/tests/gfx_model_util.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_bare_draws.h"
+#include "bench/gfx_bench_no_services.h"
+#include "bench/gfx_plain_frame.h"
+#include "bench/counting_new.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memory.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/synthetic_gbuffer.h"
-#include "gfx_bench_device.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
+#include "bench/gfx_bench_device.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"

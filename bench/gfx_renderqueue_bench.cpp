@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/gfx/renderqueue.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/gfx_scenefile_util.h"
-#include "gfx_bench_device.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
+#include "bench/gfx_bench_device.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/modelresource.h"

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "../engine/gfx/tests/mesh_pass_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"

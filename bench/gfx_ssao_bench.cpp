@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "../engine/gfx/tests/lit_set_frame.h"
-#include "gfx_plain_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "bench/gfx_plain_frame.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"

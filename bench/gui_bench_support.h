@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "../gui/tests/null_draw_queue.h"
-#include "allocation_count.h"
-#include "core/guifile.h"
+#include "gui/tests/null_draw_queue.h"
+#include "bench/allocation_count.h"
+#include "gui/core/guifile.h"
 
 inline std::atomic<bool> sCountBlocks{false};
 inline std::atomic<int64_t> sBlocks{0};

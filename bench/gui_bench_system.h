@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_bench_support.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "bench/gui_bench_support.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 template <typename Queue>

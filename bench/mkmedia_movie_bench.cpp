@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../mkmedia/src/movie/player/moviedatasource.h"
-#include "../mkmedia/src/sound/util/soundclock.h"
-#include "../mkmedia/src/theoraplayer/theoracolour.h"
-#include "../mkmedia/src/theoraplayer/theoraparalleldecode.h"
-#include "../mkmedia/src/theoraplayer/theoravideoclip.h"
-#include "../mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/src/movie/player/moviedatasource.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/theoraplayer/theoracolour.h"
+#include "mkmedia/src/theoraplayer/theoraparalleldecode.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
 #include "qel_build_paths.h"
 
 namespace {

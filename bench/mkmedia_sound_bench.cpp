@@ -38,12 +38,12 @@
 
 #include <tremor/ivorbisfile.h>
 
-#include "../mkmedia/src/sound/decoder/sounddecoderogg.h"
-#include "../mkmedia/src/sound/soundmixer.h"
-#include "../mkmedia/src/sound/util/soundthread.h"
-#include "../mkmedia/src/sound/soundobjectbase.h"
-#include "../mkmedia/src/sound/timestretch.h"
-#include "../mkmedia/tests/soundtest_support.h"
+#include "mkmedia/src/sound/decoder/sounddecoderogg.h"
+#include "mkmedia/src/sound/soundmixer.h"
+#include "mkmedia/src/sound/util/soundthread.h"
+#include "mkmedia/src/sound/soundobjectbase.h"
+#include "mkmedia/src/sound/timestretch.h"
+#include "mkmedia/tests/soundtest_support.h"
 
 namespace {
 

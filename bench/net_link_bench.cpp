@@ -17,8 +17,8 @@
 #include "brisk/fw/client/packetcipher.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/responder/responder.h"
-#include "client_test_application.h"
-#include "content_standin.h"
+#include "brisk/tests/client_test_application.h"
+#include "brisk/tests/content_standin.h"
 #include "platform/net/socket.h"
 
 namespace {

@@ -35,10 +35,10 @@
 #include "brisk/fw/menu/menuapi.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/secureblock.h"
-#include "core/guibehavior.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guimenu.h"
+#include "gui/core/guibehavior.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guimenu.h"
 #include "qel_build_paths.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
-#include "fl/flash/events/FLEvent_impl.h"
-#include "flcore/fl_ctor_dtor.h"
-#include "allocation_count.h"
+#include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
+#include "brisk/src/fl/flash/events/FLEvent_impl.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
+#include "bench/allocation_count.h"
 #include "zu/foundation/memory.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "brisk/fw/frame/mainframe.h"
-#include "fl/flash/net/FLURLLoader_impl.h"
-#include "flcore/fl_manager.h"
+#include "brisk/src/fl/flash/net/FLURLLoader_impl.h"
+#include "brisk/src/flcore/fl_manager.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 

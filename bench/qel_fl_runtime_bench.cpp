@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fl/flash/utils/FLByteArray_impl.h"
-#include "flcore/fl_manager.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
+#include "brisk/src/flcore/fl_manager.h"
 
 namespace {
 

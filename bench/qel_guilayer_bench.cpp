@@ -15,14 +15,14 @@
 #include <memory>
 #include <string>
 
-#include "allocation_count.h"
-#include "gui_bench_support.h"
-#include "core/guifile.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
+#include "bench/allocation_count.h"
+#include "bench/gui_bench_support.h"
+#include "gui/core/guifile.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "platform/os/file.h"
 #include "zu/zvk/zvk.h"
 

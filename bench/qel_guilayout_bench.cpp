@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/guifile.h"
-#include "gutbwriter.h"
-#include "layout/guilayoutfile.h"
+#include "gui/core/guifile.h"
+#include "gui/tools/gutbwriter.h"
+#include "gui/layout/guilayoutfile.h"
 #include "platform/os/file.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "allocation_count.h"
-#include "gui_bench_support.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "nutmeg/nmdwapi.h"
-#include "windowless_drawing.h"
+#include "bench/allocation_count.h"
+#include "bench/gui_bench_support.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "bench/windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {

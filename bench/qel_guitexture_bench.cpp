@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "gui_bench_support.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "image/guiimage.h"
-#include "menu/guitexturemanager.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
-#include "windowless_drawing.h"
+#include "bench/gui_bench_support.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "gui/image/guiimage.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
+#include "bench/windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {

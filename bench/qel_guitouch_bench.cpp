@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_count.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_bench_support.h"
-#include "input/guitouchmanager.h"
-#include "nodes/guilayer.h"
-#include "widgets/collisionnode.h"
+#include "bench/allocation_count.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "bench/gui_bench_support.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/widgets/collisionnode.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include <string>
 
-#include "gui_bench_system.h"
-#include "menu/guimenu.h"
-#include "menu/guitransitionmanager.h"
-#include "nodes/guilayer.h"
-#include "nodes/widgetnode.h"
-#include "widgets/attachmentlistcomponentnode.h"
-#include "widgets/autoscrolllistcomponentnode.h"
+#include "bench/gui_bench_system.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guitransitionmanager.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/widgetnode.h"
+#include "gui/widgets/attachmentlistcomponentnode.h"
+#include "gui/widgets/autoscrolllistcomponentnode.h"
 
 namespace {
 

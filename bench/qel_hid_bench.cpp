@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "brisk/fw/io/hid/hidsys.h"
-#include "allocation_count.h"
+#include "bench/allocation_count.h"
 #include "zu/foundation/memory.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "fw/thread/JobManager.h"
+#include "brisk/src/fw/thread/JobManager.h"
 
 namespace {
 

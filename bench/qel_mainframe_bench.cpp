@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "allocation_count.h"
+#include "bench/allocation_count.h"
 #include "brisk/fw/frame/mainframe.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include <string>
 #include <thread>
 
-#include "../gui/tests/null_draw_queue.h"
-#include "allocation_count.h"
+#include "gui/tests/null_draw_queue.h"
+#include "bench/allocation_count.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/drawcursor.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -34,8 +34,8 @@
 #include "brisk/fw/frame/overlaypainter.h"
 #include "brisk/fw/frame/tapactionmark.h"
 #include "brisk/fw/frame/waitingmark.h"
-#include "nutmeg/nmdwapi.h"
-#include "overlaysheets.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "brisk/tools/overlaysheets.h"
 #include "zu/zvk/zvk.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmqid.h"
-#include "text/GuiFontManager.h"
-#include "windowless_drawing.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmqid.h"
+#include "gui/text/GuiFontManager.h"
+#include "bench/windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {

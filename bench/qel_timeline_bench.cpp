@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "allocation_count.h"
-#include "core/guifile.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "nodes/guinode.h"
+#include "bench/allocation_count.h"
+#include "gui/core/guifile.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/nodes/guinode.h"
 #include "platform/os/file.h"
 
 namespace {

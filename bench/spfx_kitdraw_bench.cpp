@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "../spark/sprite_particles/tests/draw_gpu_device.h"
-#include "device/device.h"
-#include "draw.h"
-#include "engine_allocator_main.h"
+#include "spark/sprite_particles/tests/draw_gpu_device.h"
+#include "spark/spfxengine/src/engine/device/device.h"
+#include "spark/sprite_particles/src/draw.h"
+#include "bench/engine_allocator_main.h"
 #include "platform/gpu/render_target_view.h"
 #include "platform/gpu/texture.h"
 #include "sprite_particles/allocator.h"

@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "../spark/sprite_particles/tests/kit_test_doubles.h"
-#include "engine_allocator_main.h"
-#include "task/task_driver.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
+#include "bench/engine_allocator_main.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 namespace sprite_particles {
 namespace {

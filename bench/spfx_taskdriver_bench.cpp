@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "sprite_particles/allocator.h"
 #include "sprite_particles/jobs.h"
-#include "task/task_driver.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 #include "zu/foundation/jobmanager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "counting_new.h"
+#include "bench/counting_new.h"
 #include "zu/foundation/memory.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../engine/gfx/tools/take_writer.h"
+#include "engine/gfx/tools/take_writer.h"
 #include "zu/amf/resourcefileprovider.h"
-#include "engine_allocator_main.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/fs/path.h"

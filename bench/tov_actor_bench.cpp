@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../engine/framework/tests/actor_scene.h"
-#include "engine_allocator_main.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "bench/engine_allocator_main.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/foundation/log.h"
 #include "zu/tov/actor.h"

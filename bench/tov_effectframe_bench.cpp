@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "../runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "qel_build_paths.h"
 #include "platform/os/clock.h"
-#include "spfxengine_module.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "../runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "platform/os/clock.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"

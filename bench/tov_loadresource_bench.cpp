@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/tov/src/tov_handle.h"
-#include "../runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/file.h"

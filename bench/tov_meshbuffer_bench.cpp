@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/tov/src/tov_meshbuffer.h"
-#include "engine_allocator_main.h"
+#include "runtime/tov/src/tov_meshbuffer.h"
+#include "bench/engine_allocator_main.h"
 #include "qel_build_paths.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/fs/fileprovider.h"

@@ -2,8 +2,8 @@
 // own property get and set, with the render thread idle and beside unpaced frames.
 #include <benchmark/benchmark.h>
 
-#include "../runtime/tov/src/tov_handle.h"
-#include "../runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the full build's interface
 #include "zu/pack/packwriter.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "../runtime/tov/src/tov_instance.h"
-#include "loopback_round_trip.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "bench/loopback_round_trip.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/log.h"
 #include "zu/amf/scenemanager.h"

@@ -3,7 +3,7 @@
 // nested as the tree is, without the dump's anchors, aliases and merged keys. Goal: within 2x.
 #include <benchmark/benchmark.h>
 
-#include "../runtime/tov/src/tov_scenedump.h"
+#include "runtime/tov/src/tov_scenedump.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/sg/propertydatabase.h"

@@ -4,7 +4,7 @@
 // make GUI textures. Made once; null when no instance could be made.
 #include <cstdlib>
 
-#include "nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 inline zvk::Instance* windowlessDrawingInstance() {

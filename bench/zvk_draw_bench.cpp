@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/zvk/src/zvk_internal.h"
-#include "../platform/gpu/gl.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"

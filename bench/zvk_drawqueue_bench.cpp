@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-#include "../engine/zvk/src/zvk_drawqueue_internal.h"
-#include "counting_new.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
+#include "bench/counting_new.h"
 #include "zu/foundation/memory.h"
 #include "zu/pack/packformat.h"
 
