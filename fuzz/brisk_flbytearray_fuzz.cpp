@@ -7,8 +7,8 @@
 #include <string>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/flash/utils/FLByteArray_impl.h"
-#include "fl_fuzz_support.h"
+#include "brisk/src/fl/flash/utils/FLByteArray_impl.h"
+#include "fuzz/fl_fuzz_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/FLError_impl.h"
-#include "fl/flash/net/FLURLVariables_impl.h"
-#include "fl_fuzz_support.h"
+#include "brisk/src/fl/FLError_impl.h"
+#include "brisk/src/fl/flash/net/FLURLVariables_impl.h"
+#include "fuzz/fl_fuzz_support.h"
 
 using brisk::fl::FLError_impl;
 using brisk::fl::FLString;

@@ -11,7 +11,7 @@
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/secureblock.h"
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = fuzzScratchFolder("brisk_hiscore_fuzz");

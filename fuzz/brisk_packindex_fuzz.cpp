@@ -7,7 +7,7 @@
 #include <string>
 
 #include "brisk/fw/util/packfile.h"
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
 
 using brisk::fw::util::PackFile;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../brisk/tests/conductor_fixture.h"
+#include "brisk/tests/conductor_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // What the FL fuzzers need before their first input: the FL runtime's pending-self registry, trace
 // stream and module state, as the FL manager's creation sets them up.
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_trace.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "brisk/src/fl/fl_trace.h"
+#include "brisk/src/flcore/fl_ctor_dtor.h"
 
 inline void startFlRuntimeForFuzzing() {
   brisk::flcore::sUseNmAllocator = false;

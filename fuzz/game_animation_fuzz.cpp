@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "scene/objects/adv_animation.h"
-#include "scene/objects/adv_object.h"
-#include "script/scene_commands.h"
+#include "game/scene/objects/adv_animation.h"
+#include "game/scene/objects/adv_object.h"
+#include "game/script/scene_commands.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "menus/backlogline.h"
+#include "game/menus/backlogline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/cloudsavefile.h"
+#include "game/app/cloudsavefile.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -20,7 +20,7 @@
 #include "brisk/hiscore/hiscore.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 

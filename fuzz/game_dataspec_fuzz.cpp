@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "dataspec/adv_game_config.h"
-#include "dataspec/adv_scene_specs.h"
-#include "dataspec/adv_sound_specs.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_game_config.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/script/adv_script_engine.h"
 
 using namespace brisk::game;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gamedata.h"
-#include "menus/gallerylist.h"
+#include "game/app/gamedata.h"
+#include "game/menus/gallerylist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace brisk::game;

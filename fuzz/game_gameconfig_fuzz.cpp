@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/gamedata.h"
+#include "game/app/gamedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "menus/swipedetector.h"
-#include "menus/touchgesture.h"
-#include "menus/uicontroller.h"
+#include "game/menus/swipedetector.h"
+#include "game/menus/touchgesture.h"
+#include "game/menus/uicontroller.h"
 
 using namespace brisk::game;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dataspec/adv_hud_specs.h"
-#include "script/adv_script_engine.h"
+#include "game/dataspec/adv_hud_specs.h"
+#include "game/script/adv_script_engine.h"
 
 using namespace brisk::game;
 

@@ -9,17 +9,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "menus/advmenupage.h"
-#include "menus/ingamepages.h"
-#include "menus/loadpage.h"
-#include "menus/savepage.h"
-#include "menus/titlepage.h"
-#include "menu_event_stream.h"
-#include "menu_fuzz_screens.h"
-#include "player/adv_player.h"
-#include "views/advview.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "game/menus/advmenupage.h"
+#include "game/menus/ingamepages.h"
+#include "game/menus/loadpage.h"
+#include "game/menus/savepage.h"
+#include "game/menus/titlepage.h"
+#include "fuzz/menu_event_stream.h"
+#include "fuzz/menu_fuzz_screens.h"
+#include "game/player/adv_player.h"
+#include "game/views/advview.h"
 
 namespace {
 

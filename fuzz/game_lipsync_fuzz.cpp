@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_sound_specs.h"
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/chara/adv_chara_lip_sync.h"
-#include "scene/draw/adv_image_source.h"
-#include "scene/draw/adv_sprite.h"
-#include "script/adv_script_engine.h"
-#include "script/image_commands.h"
+#include "game/dataspec/adv_sound_specs.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/chara/adv_chara_lip_sync.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_sprite.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/image_commands.h"
 
 using namespace brisk::game;
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "player/adv_player.h"
-#include "player/adv_player_clock.h"
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
-#include "script/message_commands.h"
+#include "game/player/adv_player.h"
+#include "game/player/adv_player_clock.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/message_commands.h"
 
 using namespace brisk::game;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/message/adv_message_document.h"
-#include "text/guilinebreak.h"
+#include "game/scene/message/adv_message_document.h"
+#include "gui/text/guilinebreak.h"
 
 using namespace brisk::game;
 

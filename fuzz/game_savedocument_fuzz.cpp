@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "save/savedocument.h"
+#include "game/save/savedocument.h"
 
 namespace {
 

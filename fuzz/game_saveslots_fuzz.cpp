@@ -10,8 +10,8 @@
 #include <string>
 
 #include "brisk/fw/db/database.h"
-#include "menus/saveslotlist.h"
-#include "save/saveslotindex.h"
+#include "game/menus/saveslotlist.h"
+#include "game/save/saveslotindex.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "brisk/fw/frame/logoutput.h"
-#include "save/scenejumpdata.h"
-#include "fuzz_scratch.h"
+#include "game/save/scenejumpdata.h"
+#include "fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The readers' warnings for unreadable files are expected here.

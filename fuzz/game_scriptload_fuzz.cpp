@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/adv_handler_call.h"
-#include "script/adv_script_engine.h"
+#include "game/script/adv_handler_call.h"
+#include "game/script/adv_script_engine.h"
 
 using namespace brisk::game;
 

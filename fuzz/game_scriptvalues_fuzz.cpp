@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "script/adv_script_engine.h"
-#include "script/adv_definition_readers.h"
-#include "script/adv_text.h"
-#include "script/timing_commands.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/adv_definition_readers.h"
+#include "game/script/adv_text.h"
+#include "game/script/timing_commands.h"
 
 using namespace brisk::game;
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_hud_specs.h"
+#include "game/dataspec/adv_hud_specs.h"
 #include "platform/os/crt_rand.h"
-#include "player/adv_player.h"
-#include "scene/objects/adv_camera.h"
-#include "script/adv_script_engine.h"
-#include "script/scene_commands.h"
-#include "shooting/adv_shooting.h"
-#include "shooting/adv_shooting_hud.h"
+#include "game/player/adv_player.h"
+#include "game/scene/objects/adv_camera.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/scene_commands.h"
+#include "game/shooting/adv_shooting.h"
+#include "game/shooting/adv_shooting_hud.h"
 
 using namespace brisk::game;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/timeline/adv_staff_roll.h"
+#include "game/scene/timeline/adv_staff_roll.h"
 
 using brisk::game::AdvStaffRoll;
 using brisk::game::AdvStaffRollLine;

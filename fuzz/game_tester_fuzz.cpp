@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tester/advtester.h"
+#include "game/tester/advtester.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/textmanager.h"
-#include "fuzz_scratch.h"
+#include "game/app/textmanager.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "dataspec/adv_scene_specs.h"
-#include "player/adv_player.h"
-#include "scene/chara/adv_chara.h"
-#include "scene/draw/adv_lane_resolver.h"
-#include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
-#include "script/timing_commands.h"
-#include "timeline/adv_timeline.h"
+#include "game/dataspec/adv_scene_specs.h"
+#include "game/player/adv_player.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_script_engine.h"
+#include "game/script/timing_commands.h"
+#include "game/timeline/adv_timeline.h"
 
 using namespace brisk::game;
 

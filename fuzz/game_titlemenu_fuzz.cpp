@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/uiscreenmanager.h"
-#include "core/guimanager.h"
-#include "menu_event_stream.h"
-#include "menu_fuzz_screens.h"
-#include "menus/loadpage.h"
-#include "menus/titlepage.h"
-#include "player/adv_player.h"
-#include "views/titleview.h"
+#include "game/app/uiscreenmanager.h"
+#include "gui/core/guimanager.h"
+#include "fuzz/menu_event_stream.h"
+#include "fuzz/menu_fuzz_screens.h"
+#include "game/menus/loadpage.h"
+#include "game/menus/titlepage.h"
+#include "game/player/adv_player.h"
+#include "game/views/titleview.h"
 
 namespace {
 

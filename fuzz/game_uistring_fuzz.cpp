@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/uistringtable.h"
+#include "game/app/uistringtable.h"
 #include "brisk/fw/db/databasepackbase.h"
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/guifile.h"
-#include "layout/guilayoutfile.h"
-#include "nutmeg/nmdwapi.h"
+#include "gui/core/guifile.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 class FuzzGuiFiles final : public mk::gui::IGuiFileAccess {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/guiimage.h"
-#include "image/nmimage.h"
-#include "nutmeg/nmmemory.h"
+#include "gui/image/guiimage.h"
+#include "gui/image/nmimage.h"
+#include "gui/nutmeg/nmmemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using nutmeg::NmMemoryObjectAttr;

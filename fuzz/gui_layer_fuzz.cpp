@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "core/guicursor.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_fuzz_support.h"
-#include "input/guifocusmanager.h"
-#include "input/guitouchmanager.h"
-#include "menu/guiresourceloader.h"
-#include "nodes/guilayer.h"
-#include "nutmeg/nmdwapi.h"
-#include "tests/null_draw_queue.h"
-#include "widgets/autoscrolllistcomponentnode.h"
-#include "widgets/guiattachmentlist.h"
+#include "gui/core/guicursor.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/input/guifocusmanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "gui/menu/guiresourceloader.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/tests/null_draw_queue.h"
+#include "gui/widgets/autoscrolllistcomponentnode.h"
+#include "gui/widgets/guiattachmentlist.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/guifile.h"
-#include "layout/guilayoutfile.h"
+#include "gui/core/guifile.h"
+#include "gui/layout/guilayoutfile.h"
 
 namespace {
 

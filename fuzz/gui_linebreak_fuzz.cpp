@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/guilinebreak.h"
+#include "gui/text/guilinebreak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

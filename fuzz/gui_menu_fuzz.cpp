@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_fuzz_support.h"
-#include "menu/guilayerdefinition.h"
-#include "menu/guimenu.h"
-#include "menu/guimenucontroller.h"
-#include "menu/guitransitionmanager.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/menu/guilayerdefinition.h"
+#include "gui/menu/guimenu.h"
+#include "gui/menu/guimenucontroller.h"
+#include "gui/menu/guitransitionmanager.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_fuzz_support.h"
-#include "layout/guilayoutfile.h"
-#include "nodes/componentnode.h"
-#include "nodes/guilayer.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/nodes/componentnode.h"
+#include "gui/nodes/guilayer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gui_fuzz_support.h"
-#include "text/GuiFontManager.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/text/GuiFontManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzGuiFiles& files = fuzzGuiFiles();

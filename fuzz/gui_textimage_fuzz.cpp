@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string>
 
-#include "gui_fuzz_support.h"
-#include "nutmeg/nmlog.h"
-#include "text/GuiFontManager.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/nutmeg/nmlog.h"
+#include "gui/text/GuiFontManager.h"
 
 namespace {
 

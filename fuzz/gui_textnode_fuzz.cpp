@@ -12,13 +12,13 @@
 #include <iterator>
 #include <string>
 
-#include "core/guifontholder.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_fuzz_support.h"
-#include "nodes/guilayer.h"
-#include "nodes/textnode.h"
-#include "nutmeg/nmlog.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/nodes/guilayer.h"
+#include "gui/nodes/textnode.h"
+#include "gui/nutmeg/nmlog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "gui_fuzz_support.h"
-#include "menu/guitexturemanager.h"
-#include "nutmeg/nmdwapi.h"
-#include "nutmeg/nmtexture.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/menu/guitexturemanager.h"
+#include "gui/nutmeg/nmdwapi.h"
+#include "gui/nutmeg/nmtexture.h"
 #include "zu/zvk/zvk.h"
 
 // The drawing layer for the uploads, made once before the first input.

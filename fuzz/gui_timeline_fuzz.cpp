@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "gui_fuzz_support.h"
-#include "layout/guilayoutfile.h"
-#include "layout/keyframetimeline.h"
-#include "menu/keyframelist.h"
-#include "nodes/imagenode.h"
-#include "tests/text_facet_stub.h"
+#include "fuzz/gui_fuzz_support.h"
+#include "gui/layout/guilayoutfile.h"
+#include "gui/layout/keyframetimeline.h"
+#include "gui/menu/keyframelist.h"
+#include "gui/nodes/imagenode.h"
+#include "gui/tests/text_facet_stub.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/guimanager.h"
-#include "input/guitouchmanager.h"
-#include "views/appview.h"
+#include "gui/core/guimanager.h"
+#include "gui/input/guitouchmanager.h"
+#include "game/views/appview.h"
 
 namespace brisk::game::fuzzing {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/uiscreenmanager.h"
+#include "game/app/uiscreenmanager.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "menus/gamescreenfactory.h"
-#include "menus/menupage.h"
-#include "player/adv_player.h"
+#include "gui/core/guimanager.h"
+#include "gui/core/guisystem.h"
+#include "game/menus/gamescreenfactory.h"
+#include "game/menus/menupage.h"
+#include "game/player/adv_player.h"
 #include "qel_build_paths.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "../mkmedia/src/sound/decoder/sounddecoderogg.h"
-#include "../mkmedia/src/sound/decoder/sounddecoderwav.h"
-#include "../mkmedia/src/sound/kwd/kwdcontainer.h"
+#include "mkmedia/src/sound/decoder/sounddecoderogg.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
+#include "mkmedia/src/sound/kwd/kwdcontainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

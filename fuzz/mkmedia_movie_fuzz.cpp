@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "../mkmedia/src/movie/player/moviedatasource.h"
-#include "../mkmedia/src/sound/util/soundclock.h"
-#include "../mkmedia/src/theoraplayer/theoravideoclip.h"
-#include "../mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "mkmedia/src/movie/player/moviedatasource.h"
+#include "mkmedia/src/sound/util/soundclock.h"
+#include "mkmedia/src/theoraplayer/theoravideoclip.h"
+#include "mkmedia/src/theoraplayer/theoravideomanager.h"
 
 namespace {
 

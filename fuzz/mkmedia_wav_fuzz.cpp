@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../mkmedia/src/sound/decoder/sounddecoderwav.h"
+#include "mkmedia/src/sound/decoder/sounddecoderwav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
