@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fl/fl_error_messages.h"
+#include "brisk/src/fl/fl_error_messages.h"
 #include "brisk/tests/fl_test_support.h"
 
 namespace brisk::fl {

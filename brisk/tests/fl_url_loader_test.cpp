@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "fl/fl_error_messages.h"
+#include "brisk/src/fl/fl_error_messages.h"
 #include "brisk/src/fl/flash/display/FLDisplayObjectContainer_impl.h"
 #include "brisk/src/fl/flash/events/FLEventTypes.h"
 #include "brisk/src/fl/flash/events/FLFunction.h"

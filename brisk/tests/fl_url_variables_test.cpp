@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brisk/src/fl/FLError_impl.h"
-#include "fl/fl_error_messages.h"
+#include "brisk/src/fl/fl_error_messages.h"
 #include "brisk/tests/fl_test_support.h"
 #include "brisk/src/flcore/fl_net_controller.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "brisk/src/fl/FLError_impl.h"
-#include "fl/fl_error_messages.h"
+#include "brisk/src/fl/fl_error_messages.h"
 #include "brisk/src/flcore/fl_ctor_dtor.h"
 #include "brisk/src/flcore/fl_net_controller.h"
 
