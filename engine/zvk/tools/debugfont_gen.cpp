@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   }
 
   std::string out = "// Generated at build time by debugfont_gen from the shinonome bitmap fonts; do not edit.\n\n"
-                    "#include \"zvk_debugfont.h\"\n\nnamespace zvk {\n\n"
+                    "#include \"engine/zvk/src/zvk_debugfont.h\"\n\nnamespace zvk {\n\n"
                     "const DebugFontGlyph kDebugFontGlyphs[kDebugFontGlyphCount] = {\n";
   char line[256];
   for (size_t i = 0; i < glyphs.size(); ++i) {

@@ -7,7 +7,6 @@ set(view_tool_dir ${CMAKE_SOURCE_DIR}/runtime/tov/tools/view)
 set(view_data_dir ${CMAKE_BINARY_DIR}/bin/view)
 
 add_library(tov_view_scene STATIC ${view_tool_dir}/view_scene.cpp)
-target_include_directories(tov_view_scene PUBLIC ${view_tool_dir})
 
 set(view_scene_files)
 foreach(model sky_craft sky_ground)
@@ -94,6 +93,5 @@ endif()
 # The scene-file reader's fuzz driver (`viewscene_fuzz [seconds=60] [seed]`, run 2 s by CTest), one of
 # the engine's fuzz drivers, links the reader.
 if(TARGET viewscene_fuzz)
-  target_include_directories(viewscene_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gfx/tests/fuzz)
   target_link_libraries(viewscene_fuzz PRIVATE tov_view_scene)
 endif()
