@@ -1,4 +1,4 @@
-#include "passsetuprecord.h"
+#include "engine/framework/tests/passsetuprecord.h"
 
 #include <algorithm>
 
