@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "../src/tov_handle.h"
-#include "../src/tov_packcursor.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_packcursor.h"
 #include "platform/os/thread.h"
-#include "tov_rpclistener_fixture.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/sg/node.h"
