@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../../gfx/tests/gfx_scenefile_util.h"
-#include "../../gfx/tests/gfx_take_util.h"
-#include "actor_scene.h"
-#include "temp_workspace.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
+#include "engine/gfx/tests/gfx_take_util.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"

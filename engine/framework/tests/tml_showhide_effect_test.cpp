@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "../../effect/tests/effect_spfx_test_kit.h"
-#include "timeline_player_fixture.h"
+#include "engine/effect/tests/effect_spfx_test_kit.h"
+#include "engine/framework/tests/timeline_player_fixture.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/gfx/device.h"
 
