@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "lit_set_frame.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/pack/packformat.h"
 

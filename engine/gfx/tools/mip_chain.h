@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "source_images.h"
+#include "engine/gfx/tools/source_images.h"
 
 namespace scenebake {
 
