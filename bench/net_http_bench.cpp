@@ -84,10 +84,12 @@ int64_t peakPoolUse() {
   return int64_t(client::ClientAllocator::cryptoArenaSize()) - 160 - pool->lowWaterMark;
 }
 
-int32_t httpGet(const std::string& url, size_t* bytes = nullptr) {
+// maxBodyBytes zero keeps the client's own body bound; a larger body names its size here.
+int32_t httpGet(const std::string& url, size_t* bytes = nullptr, uint64_t maxBodyBytes = 0) {
   net::Http http;
   http.url_ = url;
   http.verbose_ = false;
+  if (maxBodyBytes != 0) http.maxBodyBytes_ = maxBodyBytes;
   const int32_t code = http.request(net::Http::RequestLogType::None);
   if (bytes) *bytes = http.responseBody_.size();
   return code;
@@ -131,11 +133,14 @@ struct BareCurl {
   }
 };
 
+// A body over the client's bound (the 100 MB row) raises the bound to its own size for its transfer.
 void BM_HttpRoundTrip(benchmark::State& state) {
   const std::string url = gServer->url("/bytes/" + std::to_string(state.range(0)));
+  const uint64_t size = uint64_t(state.range(0));
+  const uint64_t maxBodyBytes = size > net::HttpBounds::kMaxBodyBytes ? size : 0;
   for (auto _ : state) {
     size_t bytes = 0;
-    if (httpGet(url, &bytes) != 0) state.SkipWithError("transfer failed");
+    if (httpGet(url, &bytes, maxBodyBytes) != 0) state.SkipWithError("transfer failed");
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -191,6 +196,24 @@ void BM_RawEvpEncrypt(benchmark::State& state) {
 BENCHMARK(BM_RawEvpEncrypt);
 #endif
 
+// The display reporter the command line asks for, noting whether any row reported an error, so that
+// the program's exit status says so.
+class ErrorNotingReporter final : public benchmark::BenchmarkReporter {
+public:
+  explicit ErrorNotingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) errorSeen_ = errorSeen_ || run.error_occurred;
+    display_->ReportRuns(runs);
+  }
+  void Finalize() override { display_->Finalize(); }
+  bool errorSeen() const { return errorSeen_; }
+
+private:
+  benchmark::BenchmarkReporter* display_;
+  bool errorSeen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,9 +251,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  ErrorNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   net::ServiceLibraries::finalize();
   frame::setMainFrame(nullptr);
+  if (reporter.errorSeen()) {
+    std::fprintf(stderr, "net_http_bench: a benchmark row reported an error\n");
+    return 1;
+  }
   return 0;
 }
