@@ -115,6 +115,10 @@ class AdvScriptEngine {
   void notifyBackground(const std::string& id);
   void notifyCharacter(const std::string& imageBase);
 
+  // The media waits: each sync_media the game timeline has pushed, with the value it was entered
+  // with (the timeline enters 1). The commands are keys only, never followed.
+  void addMediaWait(ScenarioCommand* command, int32_t value) { mediaWaits[command] = value; }
+
   // Handlers.
   void setHandler(int32_t id, AdvHandler handler) { commands[id] = std::move(handler); }
   void raiseHandler(int32_t id, ScenarioCommand* node, void* record);
@@ -148,6 +152,7 @@ class AdvScriptEngine {
   ScenarioCommand* positionAnchor = nullptr;
   std::vector<ScenarioCommand*> replayQueue;
   AdvCommandMap commands;
+  std::map<const ScenarioCommand*, int32_t> mediaWaits;
   AdvLogSink debugSink;
   AdvLogSink infoSink;
   AdvLogSink errorSink;

@@ -14,6 +14,7 @@
 #include "game/scene/draw/adv_render_texture.h"
 #include "game/scene/objects/adv_background.h"
 #include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/script/adv_handler_call.h"
 #include "game/script/adv_script_engine.h"
 #include "game/script/image_commands.h"
 #include "game/script/scene_commands.h"
@@ -572,6 +573,14 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
         const int32_t value = player_->scriptEngine->getInt("__var__", 0);
         advLog(200, "setTimerAccumValue L%d val:%d", command->line, value);
         player_->timerLength = static_cast<float>(value) * 0.001f;
+      }
+    } else if (kind == "sync_media") {
+      // A media wait of the frame: entered with 1, then the player syncs the media at once (it stops
+      // what the command names and does not wait).
+      if (player_ && player_->scriptEngine) {
+        player_->scriptEngine->addMediaWait(command, 1);
+        adv_call::Flag request{command, true};
+        player_->scriptEngine->raiseHandler(68, command, &request);
       }
     } else if (kind == "animation") {
       if (player_) {

@@ -1,5 +1,6 @@
 // Messages and sync_media with real voices and effects: the sound manager in manual mode, the player
-// clock and the library stepped together by 10 ms frames.
+// clock and the library stepped together by 10 ms frames. A sync_media in a frame the game timeline
+// pushes syncs the media at once.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "game/player/adv_player_clock.h"
 #include "game/script/adv_handler_call.h"
 #include "game/script/adv_script_engine.h"
+#include "game/script/timing_commands.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {
@@ -154,6 +157,64 @@ TEST_F(AdvMessageSounds, SyncMediaWithoutANameWaitsForEffectsThatEndByThemselves
     }
     EXPECT_EQ(player.seSounds.count("rain"), 1u);  // a looping effect is neither awaited nor stopped
     EXPECT_TRUE(player.mediaSynced);
+  }
+}
+
+// A frame pushed to the game timeline with a sync_media: the command is entered into the media waits
+// with 1, and the media it names stops at once ("through" stops nothing), without waiting; without a
+// name every voice stops.
+TEST_F(AdvMessageSounds, APushedSyncMediaStopsItsMediaAtOnceAndWaitsForNothing) {
+  struct Case {
+    const char* script;
+    bool voice;       // the playing sound is a voice, else an effect
+    bool stops;
+    bool synced;
+  };
+  const Case cases[] = {{R"(<sync_media media="click"/>)", false, true, true},
+                        {R"(<sync_media media="click" stop_mode="through"/>)", false, false, false},
+                        {R"(<sync_media/>)", true, true, true},
+                        {R"(<sync_media media="other"/>)", false, false, true}};
+  AdvHolder<AdvTimeline> lane = makeAdvTimeline(&player, false, "", {0, 0, 1, 1}, {0, 0, 0, 0}, nullptr, nullptr);
+  int pushes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    player.seSounds.clear();
+    player.voiceSounds.clear();
+    player.mediaSynced = false;
+    load("<comment/>");
+    addSound(c.voice, "click");
+    if (c.voice) {
+      AdvVoicePlay call;
+      call.name = "click";
+      call.noMouthMove = true;
+      player.CommandVoicePlay(root->getFirstChild(), &call);
+    } else {
+      adv_call::SoundPlay call{"click", 1.0f, 1.0f, 0, 0, root->getFirstChild()};
+      player.CommandSePlay(root->getFirstChild(), &call);
+    }
+    frame();
+    auto plays = [&] {
+      if (c.voice) return voicePlays("click");
+      auto click = player.seSounds.find("click");
+      return click != player.seSounds.end() && player.isSoundEntryPlaying(click->second, true);
+    };
+    ASSERT_TRUE(plays());
+
+    const std::shared_ptr<ScenarioCommand> pushed = engine().loadScript(
+        "game/scr/push" + std::to_string(pushes++) + ".xml", (std::string("<node>") + c.script + "</node>").c_str());
+    ASSERT_NE(pushed, nullptr);
+    ScenarioCommand* sync = pushed->getFirstChild();
+    sync->readParameters();
+    AdvFrameCommands commands;
+    commands.add(sync);
+    AdvFrameRecord record;
+    record.duration = 100;
+    lane->push(record, commands, false, nullptr);
+    ASSERT_EQ(engine().mediaWaits.count(sync), 1u);
+    EXPECT_EQ(engine().mediaWaits.at(sync), 1);
+    EXPECT_EQ(player.mediaSynced, c.synced);
+    frame();
+    EXPECT_EQ(plays(), !c.stops);
   }
 }
 
