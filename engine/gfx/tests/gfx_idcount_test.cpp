@@ -62,6 +62,31 @@ protected:
     return words;
   }
 
+  // Object 1 a block at the top left, object 2 the bottom rows, id 40 (past the counters) a column,
+  // 0 elsewhere, in the id target, and junk in the counters; the count each counter should get.
+  std::vector<uint32_t> fillTargetAndJunkCounters() {
+    const uint32_t w = kWidth, h = kHeight;
+    std::vector<uint32_t> texels(size_t(w) * h, 0);
+    std::vector<uint32_t> want(kCounters, 0);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t id = 0;
+        if (x == w - 1) id = 40;
+        else if (x < 9 && y < 7) id = 1;
+        else if (y + 3 >= h) id = 2;
+        texels[size_t(y) * w + x] = id;
+        if (id < kCounters) ++want[id];
+      }
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D at{0, 0, 0};
+    const zvkExtent3D extent{w, h, 1};
+    EXPECT_EQ(zvkUpdateTexture(ids_->getZvkTexture(), &sub, &at, &extent, uint32_t(texels.size() * 4), texels.data()),
+              zvkSUCCESS);
+    const std::vector<uint32_t> junk(kCounters, 0xDEADu);
+    EXPECT_EQ(zvkUpdateBuffer(counts_->getZvkBuffer(), 0, kCounters * 4, junk.data()), zvkSUCCESS);
+    return want;
+  }
+
   zuToolkitResourceHolder holder_;
   zuGrab<zuTexture> ids_;
   zuBuffer* counts_ = nullptr;
@@ -70,27 +95,7 @@ protected:
 
 TEST_F(IdCountTest, TheClearZeroesEveryCounterAndTheCountGivesEachIdItsTexels) {
   const uint32_t w = kWidth, h = kHeight;
-  // Object 1 a block at the top left, object 2 the bottom rows, id 40 (past the counters) a column,
-  // 0 elsewhere.
-  std::vector<uint32_t> texels(size_t(w) * h, 0);
-  std::vector<uint32_t> want(kCounters, 0);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      uint32_t id = 0;
-      if (x == w - 1) id = 40;
-      else if (x < 9 && y < 7) id = 1;
-      else if (y + 3 >= h) id = 2;
-      texels[size_t(y) * w + x] = id;
-      if (id < kCounters) ++want[id];
-    }
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D at{0, 0, 0};
-  const zvkExtent3D extent{w, h, 1};
-  ASSERT_EQ(zvkUpdateTexture(ids_->getZvkTexture(), &sub, &at, &extent, uint32_t(texels.size() * 4), texels.data()),
-            zvkSUCCESS);
-  const std::vector<uint32_t> junk(kCounters, 0xDEADu);
-  ASSERT_EQ(zvkUpdateBuffer(counts_->getZvkBuffer(), 0, kCounters * 4, junk.data()), zvkSUCCESS);
-
+  const std::vector<uint32_t> want = fillTargetAndJunkCounters();
   recordAndWait(device_, [&](zuContext* context) {
     clear_->update(device_);
     context->bindPipeline(clear_.get());
@@ -112,6 +117,24 @@ TEST_F(IdCountTest, TheClearZeroesEveryCounterAndTheCountGivesEachIdItsTexels) {
   EXPECT_EQ(want[1], 63u);
   EXPECT_EQ(want[2], 3 * (w - 1));
   EXPECT_EQ(want[0] + want[1] + want[2] + h, w * h);
+}
+
+// The pipeline's sets bound once serve every dispatch that follows, though the device unbinds a
+// dispatch's views after it: the clear and two counts after one bind each leave the counts doubled.
+TEST_F(IdCountTest, DispatchesAfterOneBindEachReadAndWriteTheBoundViews) {
+  const std::vector<uint32_t> want = fillTargetAndJunkCounters();
+  recordAndWait(device_, [&](zuContext* context) {
+    clear_->update(device_);
+    context->bindPipeline(clear_.get());
+    context->dispatch(1, 1, 1);
+    count_->update(device_);
+    context->bindPipeline(count_.get());
+    context->dispatch((kWidth + 15) / 16, (kHeight + 15) / 16, 1);
+    context->dispatch((kWidth + 15) / 16, (kHeight + 15) / 16, 1);
+  });
+  std::vector<uint32_t> doubled = want;
+  for (uint32_t& c : doubled) c *= 2;
+  EXPECT_EQ(counters(), doubled);
 }
 
 }  // namespace

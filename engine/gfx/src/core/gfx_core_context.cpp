@@ -1,5 +1,6 @@
 #include "zu/gfx/context.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zu/foundation/assert.h"
@@ -68,6 +69,8 @@ void zuContext::beginCommand(zuRenderPass* renderPass, uint8_t flag) {
   Work& work = currentWork();
   zuDEBUG_ASSERT(!getCurrCommand_()->recording);
   boundPipeline_ = nullptr;
+  boundSets_ = {};
+  bindingsPending_ = false;
   work.recording = true;
   work.pendingSubmit = false;
   zvkBeginCommandBufferArgs args{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE,
@@ -143,14 +146,26 @@ void zuContext::bindPipeline(zuPipeline* pipeline) {
   int32_t offsetCount = 0;
   const uint32_t* offsets = nullptr;
   pipeline->getDynamicOffsets(&offsetCount, &offsets);
+  boundSets_ = {};
+  boundSets_.offsetCount = offsets ? uint32_t(std::clamp<int32_t>(offsetCount, 0, 16)) : 0;
+  if (boundSets_.offsetCount) std::memcpy(boundSets_.offsets, offsets, boundSets_.offsetCount * sizeof(uint32_t));
+  for (uint32_t set = 0; set < 3; ++set) boundSets_.sets[set] = pipeline->getDescriptorSetHandle(set);
+  recordBoundSets_();
+  bindingsPending_ = true;
+  pipeline->retainResources(currentWork().retainedObjects);
+}
+
+void zuContext::recordBoundSets_() {
+  zvkCommandBufferData* commands = getCurrentCommandBuffer();
+  uint32_t offsetCount = boundSets_.offsetCount;
+  const uint32_t* offsets = offsetCount ? boundSets_.offsets : nullptr;
   for (uint32_t set = 0; set < 3; ++set) {
-    zvkDescriptorSetData* handle = pipeline->getDescriptorSetHandle(set);
+    zvkDescriptorSetData* handle = boundSets_.sets[set];
     if (!handle) continue;
-    zvkCmdBindDescriptorSets(commands, set, 1, &handle, uint32_t(offsetCount), offsets);
+    zvkCmdBindDescriptorSets(commands, set, 1, &handle, offsetCount, offsets);
     offsetCount = 0;
     offsets = nullptr;
   }
-  pipeline->retainResources(currentWork().retainedObjects);
 }
 
 void zuContext::beginQuery(zuQueryPool* pool) {
@@ -219,6 +234,7 @@ void zuContext::drawInstanced(uint32_t vertexCount, uint32_t instanceCount, uint
                               uint32_t firstInstance) {
   const zvkCmdDrawArgs args{zvkCMD_DRAW_ARGS_CODE, vertexCount, instanceCount, firstVertex, firstInstance};
   zvkCmdDraw(getCurrentCommandBuffer(), &args);
+  bindingsPending_ = false;
 }
 
 void zuContext::drawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t vertexOffset) {
@@ -230,15 +246,26 @@ void zuContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount
   const zvkCmdDrawIndexedArgs args{zvkCMD_DRAW_INDEXED_ARGS_CODE, indexCount, instanceCount, firstIndex, vertexOffset,
                                    firstInstance};
   zvkCmdDrawIndexed(getCurrentCommandBuffer(), &args);
+  bindingsPending_ = false;
 }
 
 void zuContext::drawIndexedIndirect(zuBuffer* buffer, uint32_t offset) {
   const zvkCmdDrawIndexedIndirectArgs args{zvkCMD_DRAW_INDEXED_INDIRECT_ARGS_CODE,
                                            buffer ? buffer->getZvkBuffer() : nullptr, offset, 1, 20};
   zvkCmdDrawIndexedIndirect(getCurrentCommandBuffer(), &args);
+  bindingsPending_ = false;
 }
 
-void zuContext::dispatch(uint32_t x, uint32_t y, uint32_t z) { zvkCmdDispatch(getCurrentCommandBuffer(), x, y, z); }
+void zuContext::dispatch(uint32_t x, uint32_t y, uint32_t z) {
+  zvkCommandBufferData* commands = getCurrentCommandBuffer();
+  if (!bindingsPending_ && boundPipeline_) {
+    // A draw or dispatch since the bind took its bindings, and a dispatch's views are unbound after it.
+    zvkCmdBindPipeline(commands, boundPipeline_);
+    recordBoundSets_();
+  }
+  zvkCmdDispatch(commands, x, y, z);
+  bindingsPending_ = false;
+}
 
 void zuContext::clearRenderTarget(zuRenderTargetGroup* group, uint32_t index, const zvkClearValue& value,
                                   const zvkTextureSubresourceRange& range) {

@@ -105,6 +105,17 @@ private:
   Work work_[kRingSize];
   uint32_t current_ = 0;
   zvkPipelineData* boundPipeline_ = nullptr;
+  // The sets (and dynamic offsets) of the pipeline bound last. The device takes the bindings pending
+  // in a buffer with each draw or dispatch and unbinds a dispatch's views after it, so every dispatch
+  // whose bindings a draw or dispatch before it took records them again.
+  struct BoundSets {
+    zvkDescriptorSetData* sets[3] = {};
+    uint32_t offsets[16] = {};
+    uint32_t offsetCount = 0;
+  };
+  BoundSets boundSets_;
+  bool bindingsPending_ = false;   // the buffer's pending bindings hold boundPipeline_ and boundSets_
+  void recordBoundSets_();
   uint32_t timestampIndex_ = 0;
   // The zero-padded copy of a constant block whose size is not a multiple of 16; the command stream
   // copies it as it records, so one buffer serves every update and keeps its room between frames.
