@@ -612,11 +612,15 @@ TEST_F(PhysicsApiInstanceTest, ContactsArriveOnTheRenderThread) {
   }));
   {
     tovFrameLockGuard frame(in_);
-    std::lock_guard<std::mutex> hold(seen.mutex);
-    EXPECT_EQ(seen.kinds[0], 1);
-    EXPECT_EQ(seen.kinds[1], 2);
-    EXPECT_EQ(seen.kinds[2], 2);
-    for (uint32_t thread : seen.threads) EXPECT_EQ(thread, in_->m.renderThreadId.load());
+    {
+      std::lock_guard<std::mutex> hold(seen.mutex);
+      EXPECT_EQ(seen.kinds[0], 1);
+      EXPECT_EQ(seen.kinds[1], 2);
+      EXPECT_EQ(seen.kinds[2], 2);
+      for (uint32_t thread : seen.threads) EXPECT_EQ(thread, in_->m.renderThreadId.load());
+    }
+    // Not under the record's mutex, which the contact callback takes under the world's lock that the
+    // release takes.
     static_cast<tov::Piece*>(a)->owner()->destroy();
     static_cast<tov::Piece*>(b)->owner()->destroy();
   }
