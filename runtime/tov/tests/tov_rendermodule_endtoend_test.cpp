@@ -23,6 +23,7 @@
 #include "zu/amf/behavior.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/foundation/assert.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/texture.h"
@@ -391,6 +392,49 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
 
 // The same frame with the host's debug text over the strip: three rows in their own colours, one
 // centred on the bottom row, none of the engine's timing rows.
+// A frame of 40 x 30 (the bloom chain's smallest levels below a texel a side) draws every effect of a
+// preset that turns each one on: frames go on and show the host's red box at the centre.
+TEST_F(RenderModuleFrames, ATinyFrameDrawsEveryEffectOfAPreset) {
+  std::filesystem::create_directories(workspace_ / "presets");
+  std::ofstream(workspace_ / "presets" / "every_effect.yaml")
+      << "enableShadowMap: true\nenableBloom: true\nenableLensFlare: true\nglareType: 1\n"
+         "enableSSRefrection: true\nenableSSS: true\nenableSSAO: true\nenableMotionBlur: true\n"
+         "enableDOF: true\nenableFog: true\nenableHSLFog: true\nenableVolumetricFog: true\nenableNoise: true\n"
+         "enableShadowBlur: true\nenableLightShaft: true\nenableSRAA: true\nenableLensDirt: true\n";
+  ASSERT_NO_FATAL_FAILURE(start(args(40, 30)));
+  // The instance (not in debug mode) silences hard checks: this row hears them.
+  static std::atomic<int> failures{0};
+  static std::string first;
+  failures = 0;
+  zuSetAssertionHook([](const char* expression, const char* file, int line) {
+    if (failures++ == 0) first = std::string(file) + ":" + std::to_string(line) + " " + expression;
+  });
+  {
+    tovFrameLockGuard frame(in_);
+    host_.camera->setPreset("every_effect");
+  }
+  const int from = host_.frames.load();
+  const bool framesRan = waitFor([&] { return host_.frames.load() >= from + 8; });
+  {
+    tovFrameLockGuard frame(in_);
+    zuSetAssertionHook([](const char*, const char*, int) {});
+  }
+  ASSERT_TRUE(framesRan);
+  EXPECT_EQ(failures.load(), 0) << first;
+  {
+    tovFrameLockGuard frame(in_);
+    const ::zuPBRRenderingPass* pass = zu::gfw::zuGraphicsManager::singleton()->renderingPass();
+    ASSERT_NE(pass, nullptr);
+    for (zu::gfw::zuPassSwitch which : {zu::gfw::zuPassSwitch::BLOOM, zu::gfw::zuPassSwitch::LENS_FLARE})
+      EXPECT_TRUE(pass->switchOn(which)) << int(which);
+  }
+  const tovtest::Picture frame = backBuffer(in_);
+  ASSERT_EQ(frame.width, 40u);
+  ASSERT_EQ(frame.height, 30u);
+  EXPECT_GT(frame.at(20, 16)[0], 150);
+  EXPECT_LT(frame.at(20, 16)[1], 80);
+}
+
 TEST_F(RenderModuleFrames, TheHostsDebugTextOverTheCameraFrame) {
   host_.debugText = true;
   ASSERT_NO_FATAL_FAILURE(start(args(320, 180)));
@@ -474,6 +518,39 @@ TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
   dropAt = host_.frames.load() + 1;
   ASSERT_TRUE(waitFor([&] { return measured.load(); }));
   EXPECT_EQ(after, before);
+}
+
+// Models of the movie, refraction and colour-only materials (the movie screen; the board's colour-only
+// and refraction panels) made units through the graphics manager and drawn: every mesh is set up and
+// drawn with no hard check failing.
+TEST_F(RenderModuleFrames, ModelsOfEveryMaterialKindMadeUnitsAndDrawn) {
+  BakedModel screen, board;
+  std::atomic<bool> loaded{false}, dropped{false};
+  static std::atomic<int> failures{0};
+  static std::string first;
+  failures = 0;
+  const StopAtExit stopAtExit{this};
+  host_.shapes = false;
+  host_.onFrame = [&](int n) {
+    if (n == 6) loaded = screen.load("movie_screen.scn", 7) && board.load("material_board.scn", 8);
+    if (n == 12) {
+      screen.drop();
+      board.drop();
+      dropped = true;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(start(args(160, 90)));
+  zuSetAssertionHook([](const char* expression, const char* file, int line) {
+    if (failures++ == 0) first = std::string(file) + ":" + std::to_string(line) + " " + expression;
+  });
+  const bool ran = waitFor([&] { return dropped.load() && host_.frames.load() >= 14; });
+  {
+    tovFrameLockGuard frame(in_);
+    zuSetAssertionHook([](const char*, const char*, int) {});
+  }
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(loaded.load());
+  EXPECT_EQ(failures.load(), 0) << first;
 }
 
 // The object under the picker, read back a frame later: the G-buffer's id target holds the draw's
