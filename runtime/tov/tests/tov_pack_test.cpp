@@ -1,6 +1,7 @@
 // The host's pack functions over raw cursors. The TOV_RODUVA build has no dictionary or list writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -417,6 +418,73 @@ TEST(PackText, ParsedTextsAndTheJson5Form) {
   EXPECT_EQ(tovPackParseJson("{\"a\": ", &bad), -98);
   EXPECT_EQ(bad, nullptr);
   EXPECT_EQ(tovPackParseJson("{}", nullptr), -100);
+}
+
+// A list that announces four values and holds one integer, inside a container that goes on after it
+// (a list [damaged, 7], a dictionary {a: damaged, b: 7}), as a damaged file or a host's own bytes may
+// hold it. Stepping over it, the inner layer's check stops at the missing values; no exception reaches
+// the host: each function gives its own failure value and says so in one line.
+TEST(PackDamaged, EachFunctionAnswersItsFailureValue) {
+  const auto around = [](bool dict) {
+    zuPackVar whole = written([&](zuPackWriter& w) {
+      const auto damaged = [&] {
+        zuPackWriter::ListScope l(w, 1);
+        w.writeInt(1);
+      };
+      if (dict) {
+        zuPackWriter::DictScope d(w, 2);
+        w.writeKey(zuKey("a"));
+        damaged();
+        w.writeKey(zuKey("b"));
+        w.writeInt(7);
+      } else {
+        zuPackWriter::ListScope l(w, 2);
+        damaged();
+        w.writeInt(7);
+      }
+    });
+    std::vector<uint8_t> bytes(whole.cursor(), whole.end());
+    const auto inner = std::find(bytes.begin() + 1, bytes.end(), uint8_t(0xC1));
+    EXPECT_NE(inner, bytes.end());
+    if (inner != bytes.end()) *inner = 0xC4;
+    bytes.insert(bytes.end(), 8, 0x85);   // end markers after the pack, as blocks end
+    return bytes;
+  };
+  const std::vector<uint8_t> list = around(false), dict = around(true);
+  zuSetAssertionHook({});   // no hook: a failed check throws, as before any instance exists
+  CapturedLog quiet;
+  const tov::Key b("b");
+  int32_t ints[8] = {};
+  tovPackCopyArgs copy{};
+  copy.destination = ints;
+  copy.elementType = 2;
+  copy.elementSize = 4;
+  copy.maxCount = 8;
+  const void* damaged = tovPackReadOne(list.data(), nullptr);   // the damaged list, read without stepping over it
+  // The functions that step over a value; the others read a header or a key, or copy tokens.
+  struct Row {
+    const char* function;
+    std::function<bool()> failed;   // the call answered its failure value
+  };
+  const std::vector<Row> rows = {
+      {"tovPackNext", [&] { return tovPackNext(damaged, 1) == nullptr; }},
+      {"tovPackFind", [&] { return tovPackFind(dict.data(), &b) == nullptr; }},
+      {"tovPackCopyTo", [&] { return tovPackCopyTo(list.data(), &copy) == 0; }},
+      {"tovPackVar_toJson5",
+       [&] {
+         tov::Memory* block = nullptr;
+         EXPECT_EQ(tovMemoryReference(list.data(), uint32_t(list.size()), &block), 0);
+         const tov::PackVar value(block, list.data());
+         return tovPackVar_toJson5(&value) == nullptr;
+       }},
+  };
+  for (const Row& row : rows) {
+    bool failed = false;
+    EXPECT_NO_THROW(failed = row.failed()) << row.function;
+    EXPECT_TRUE(failed) << row.function;
+    EXPECT_EQ(quiet.count(zuLOG_ERROR, std::string("<") + row.function + "> the pack is damaged: assertion failure!!"), 1)
+        << row.function;
+  }
 }
 
 }  // namespace

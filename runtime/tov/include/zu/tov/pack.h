@@ -4,6 +4,9 @@
 // a memory block or in any host buffer; a null cursor is accepted everywhere and means no value.
 // Padding is skipped, and readers look through an anchor and then a tag in front of a value. The
 // readers trust the pack: a cursor carries no end, so hand them only packs the engine made or checked.
+// A pack that breaks the format where a function looks (a container announcing more values than it
+// holds) gives that function's failure value (a null cursor, 0, null, or its error status) and an error
+// line; nothing is thrown to the host.
 
 #include <cstdint>
 
