@@ -544,7 +544,8 @@ TEST_F(PBRPassStepsTest, TheEffectsDrawHandsTheKitItsTexturesAndDrawsThePhaseOnR
 }
 
 // The effects' fog is the fog task's: its colour, and its amount for the distance between the two
-// points the kit gives. A pass that is terminated takes its query with it.
+// points the kit gives, while the scene's fog is on (no amount while it is off). A pass that is
+// terminated takes its query with it.
 TEST_F(PBRPassStepsTest, TheEffectsFogQueryIsTheFogTasksColourAndAmountForTheDistance) {
   auto* fog = dynamic_cast<zuFog*>(pass_->getFogTask());
   ASSERT_NE(fog, nullptr);
@@ -554,7 +555,11 @@ TEST_F(PBRPassStepsTest, TheEffectsFogQueryIsTheFogTasksColourAndAmountForTheDis
   const float centre[3] = {1, 1, 1}, second[3] = {4, 5, 1}, matrix[16] = {};
   float expected[4];
   fog->computeFogColor(5.0f, expected);
-  float answer[4] = {};
+  float answer[4] = {0, 0, 0, 1};
+  pass_->setFogEnabled(false);
+  zu::fx::spfx::detail::fogCallback(answer, centre, second, matrix);
+  EXPECT_EQ(answer[3], 0.0f);
+  pass_->setFogEnabled(true);
   zu::fx::spfx::detail::fogCallback(answer, centre, second, matrix);
   EXPECT_EQ(std::vector<float>(answer, answer + 4), std::vector<float>(expected, expected + 4));
   EXPECT_GT(answer[3], 0.0f);

@@ -65,7 +65,27 @@ void frameRect(uint32_t columns, uint32_t rows, uint32_t frame, float rect[4]) {
   rect[3] = rect[1] + h;
 }
 
+Sprite shaded(const Sprite& sprite, const BatchShade& shade) {
+  Sprite out = sprite;
+  for (int c = 0; c < 3; ++c) out.color[c] = sprite.color[c] * shade.scale[c] + shade.offset[c];
+  return out;
+}
+
 }  // namespace
+
+BatchShade shadeOf(const SpriteBatch& batch, const ViewShading& shading, const float eye[3], const float* viewMatrix) {
+  BatchShade shade;
+  float fog[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (shading.fog) shading.fog(fog, batch.center, eye, viewMatrix);
+  const float amount = std::isfinite(fog[3]) ? std::clamp(fog[3], 0.0f, 1.0f) : 0.0f;
+  for (int c = 0; c < 3; ++c) {
+    shade.scale[c] = shading.tint[c] * (1.0f - amount);
+    shade.offset[c] = batch.blend == SpriteBlend::Alpha && std::isfinite(fog[c]) ? fog[c] * amount : 0.0f;
+  }
+  return shade;
+}
+
+BatchShade SpriteRenderer::shade(const SpriteBatch& batch) const { return shadeOf(batch, shading_, eye_, viewMatrix_); }
 
 void multiplyMatrices(const float* a, const float* b, float* out) {
   float r[16];
@@ -187,11 +207,16 @@ void SpriteRenderer::setBatchState(const SpriteBatch& batch) {
   device_.setPixelTexture(0, batch.texture, kFilterLinear, kAddressClamp, kAddressClamp, true);
 }
 
-DrawPassResult SpriteRenderer::draw(const RenderRecord& view, std::span<const SpriteBatch> batches) {
+DrawPassResult SpriteRenderer::draw(const RenderRecord& view, std::span<const SpriteBatch> batches,
+                                    const ViewShading& shading) {
   DrawPassResult result;
   result.batches = uint32_t(batches.size());
   if (!view.viewMatrix || !view.projectionMatrix || batches.empty()) return result;
   const float* v = view.viewMatrix;
+  shading_ = shading;
+  viewMatrix_ = v;
+  // The camera's place: the view matrix's translation row taken back through its axes.
+  for (int i = 0; i < 3; ++i) eye_[i] = -(v[12] * v[i * 4] + v[13] * v[i * 4 + 1] + v[14] * v[i * 4 + 2]);
   multiplyMatrices(v, view.projectionMatrix, viewProjection_);
   // The camera's axes in the world: the view matrix's first two columns (points are rows).
   const float right[3] = {v[0], v[4], v[8]};
@@ -249,9 +274,10 @@ void SpriteRenderer::drawQuadBatches(const std::vector<const SpriteBatch*>& batc
     uint32_t used = 0;
     while (batchIndex < batches.size() && used < spritesPerPass_) {
       const SpriteBatch& b = *batches[batchIndex];
+      const BatchShade look = shade(b);
       const uint32_t count = std::min<uint32_t>(uint32_t(b.sprites.size()) - spriteIndex, spritesPerPass_ - used);
       for (uint32_t i = 0; i < count; ++i) {
-        const Sprite& sprite = b.sprites[spriteIndex + i];
+        const Sprite sprite = shaded(b.sprites[spriteIndex + i], look);
         float rect[4];
         frameRect(b.flipbookColumns, b.flipbookRows, sprite.frame, rect);
         writeSpriteQuad(sprite, cameraRight_, cameraUp_, rect, out + size_t(used + i) * kVerticesPerSprite);
@@ -303,10 +329,11 @@ void SpriteRenderer::drawFlipbookBatch(const SpriteBatch& batch, DrawPassResult&
   device_.bindGeometryConstantBuffer(1, flipbookSprites_);
   device_.bindGeometryStructuredBuffer(0, frameRects_);
   FlipbookSpriteBlock block[kFlipbookSpritesPerDraw];
+  const BatchShade look = shade(batch);
   for (size_t first = 0; first < batch.sprites.size(); first += kFlipbookSpritesPerDraw) {
     const uint32_t count = uint32_t(std::min<size_t>(kFlipbookSpritesPerDraw, batch.sprites.size() - first));
     for (uint32_t i = 0; i < count; ++i) {
-      const Sprite& s = batch.sprites[first + i];
+      const Sprite s = shaded(batch.sprites[first + i], look);
       block[i] = {{s.center[0], s.center[1], s.center[2], s.size},
                   {s.color[0], s.color[1], s.color[2], s.color[3]},
                   {s.rotation, float(s.frame), 0.0f, 0.0f}};

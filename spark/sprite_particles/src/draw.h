@@ -32,6 +32,25 @@ struct DrawCallRecord {
   uint32_t commandBytes = 0;  // vertex, index and constant bytes the draw reads that the kit wrote
 };
 
+// The host's fog answer (the kit's host pointer): the fog colour (r, g, b) and, fourth, the fog amount
+// for `centre` at the distance between it and `second`; the matrix is handed on unread.
+using FogQuery = void (*)(float output[4], const float centre[3], const float second[3], const float matrix[16]);
+
+// How the view being drawn shades its sprites, read when it is drawn: its light (the light listener's
+// light plus ambient colour, at most 1 a channel) and the host's fog at each instance's place, seen from
+// the view's camera. Alpha-blended sprites fade into the fog colour; additive ones fade out.
+struct ViewShading {
+  float tint[3] = {1.0f, 1.0f, 1.0f};
+  FogQuery fog = nullptr;
+};
+
+// A batch's colours under the view's shading: rgb x scale + offset (alpha untouched).
+struct BatchShade {
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  float offset[3] = {0.0f, 0.0f, 0.0f};
+};
+BatchShade shadeOf(const SpriteBatch& batch, const ViewShading& shading, const float eye[3], const float* viewMatrix);
+
 struct DrawPassResult {
   std::vector<DrawCallRecord> draws;
   uint32_t batches = 0;      // batches handed in
@@ -65,7 +84,8 @@ public:
 
   // Draws the batches, in their order, for the view, between the device's begin and end (nothing
   // when the view lacks a view or projection matrix, or there is no batch).
-  DrawPassResult draw(const RenderRecord& view, std::span<const SpriteBatch> batches);
+  DrawPassResult draw(const RenderRecord& view, std::span<const SpriteBatch> batches,
+                      const ViewShading& shading = ViewShading{});
 
   // Sprites one quad pass holds (bounded by both buffers and by 16-bit indices).
   uint32_t spritesPerPass() const { return spritesPerPass_; }
@@ -90,6 +110,7 @@ private:
   void dispatchFrameRects();
   void drawQuadBatches(const std::vector<const SpriteBatch*>& batches, DrawPassResult& result);
   void drawFlipbookBatch(const SpriteBatch& batch, DrawPassResult& result);
+  BatchShade shade(const SpriteBatch& batch) const;
   void setBatchState(const SpriteBatch& batch);
 
   Device& device_;
@@ -119,6 +140,10 @@ private:
   float viewProjection_[16] = {};
   float cameraRight_[3] = {};
   float cameraUp_[3] = {};
+  // The view being drawn: its shading, its camera's place and its view matrix.
+  ViewShading shading_;
+  float eye_[3] = {0.0f, 0.0f, 0.0f};
+  const float* viewMatrix_ = nullptr;
 };
 
 // Writes one sprite's camera-facing quad (top-left, top-right, bottom-left, bottom-right) with the

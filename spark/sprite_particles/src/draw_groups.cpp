@@ -1,6 +1,7 @@
 // The kit calls of the drawing: setUpRender keeps each group's view, drawGroups draws the current
 // view's batches of the asked layers and adds what it drew to the frame's statistics.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -63,7 +64,19 @@ void drawGroups(uint16_t layerMask, int32_t /*argument*/) {
     return;
   }
 
-  const DrawPassResult result = d.renderer->draw(view->record, d.batches);
+  // The view's shading as it is now: the host sets the light listener's colours for the view just
+  // before it asks for its draw, and answers fog through the kit's host pointer.
+  ViewShading shading;
+  const InitializeParameter* parameter = kitParameter();
+  if (LightListener* listener = parameter ? parameter->lightListener : nullptr) {
+    float light[3] = {1.0f, 1.0f, 1.0f};
+    float ambient[3] = {0.0f, 0.0f, 0.0f};
+    listener->lightColor(light);
+    listener->ambientColor(ambient);
+    for (int c = 0; c < 3; ++c) shading.tint[c] = std::clamp(light[c] + ambient[c], 0.0f, 1.0f);
+  }
+  if (parameter) shading.fog = reinterpret_cast<FogQuery>(parameter->hostPointer);
+  const DrawPassResult result = d.renderer->draw(view->record, d.batches, shading);
   for (const DrawCallRecord& draw : result.draws) {
     addDrawStatistics(static_cast<int32_t>(draw.row), draw.layer, draw.primitives, 1, draw.commandBytes);
   }

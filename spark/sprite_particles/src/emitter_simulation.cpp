@@ -220,8 +220,7 @@ void colorAt(const EmitterDescription& emitter, float time, float rgba[4]) {
   }
 }
 
-void buildEmitterSprites(EmitterState& state, const EmitterDescription& emitter, const float instanceColor[4],
-                         const float tint[3]) {
+void buildEmitterSprites(EmitterState& state, const EmitterDescription& emitter, const float instanceColor[4]) {
   state.sprites.clear();
   const uint32_t count = state.particles.size();
   if (count == 0 || !state.sprites.reserve(count)) {
@@ -238,7 +237,7 @@ void buildEmitterSprites(EmitterState& state, const EmitterDescription& emitter,
     sprite.size = sizeAt(emitter, time);
     colorAt(emitter, time, sprite.color);
     for (int c = 0; c < 3; ++c) {
-      sprite.color[c] *= instanceColor[c] * tint[c];
+      sprite.color[c] *= instanceColor[c];
     }
     sprite.color[3] *= instanceColor[3];
     sprite.rotation = 0.0f;

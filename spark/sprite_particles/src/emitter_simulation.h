@@ -66,9 +66,9 @@ void startEmitter(EmitterState& state, const EmitterDescription& emitter);
 void stepEmitter(EmitterState& state, const EmitterDescription& emitter, float seconds, EmitterStepContext& context);
 
 // The emitter's sprites for the frame: size and colour from the keys over each particle's life, the
-// colour multiplied by the instance colour and the light tint, the flipbook frame by life.
-void buildEmitterSprites(EmitterState& state, const EmitterDescription& emitter, const float instanceColor[4],
-                         const float tint[3]);
+// colour multiplied by the instance colour (the view's light and fog are the drawing's), the flipbook
+// frame by life.
+void buildEmitterSprites(EmitterState& state, const EmitterDescription& emitter, const float instanceColor[4]);
 
 // A key list's value at `time` (0-1 over a particle's life).
 float sizeAt(const EmitterDescription& emitter, float time);

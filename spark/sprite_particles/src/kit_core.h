@@ -65,7 +65,6 @@ struct KitCore {
   InitializeParameter parameter;
   uint32_t unitMaxCount = 0;  // particles the unit memory holds
   uint64_t instancesCreated = 0;
-  float tint[3] = {1.0f, 1.0f, 1.0f};
   KitArray<KitData*> dataSlots{"DataSlot"};
   KitArray<uint32_t> dataGenerations{"DataSlot"};
   KitArray<KitInstance*> instanceSlots{"InstanceSlot"};

@@ -67,31 +67,18 @@ bool emitterHidden(const KitInstance& instance, const EmitterDescription& emitte
 }
 
 void buildInstanceSprites(KitInstance& instance) {
-  const KitCore& core = *kitCore();
   const auto& emitters = instance.data->effect.emitters;
   for (uint32_t i = 0; i < instance.emitterCount; ++i) {
     if (emitterHidden(instance, emitters[i])) {
       instance.emitters[i].sprites.clear();
     } else {
-      buildEmitterSprites(instance.emitters[i], emitters[i], instance.color, core.tint);
+      buildEmitterSprites(instance.emitters[i], emitters[i], instance.color);
     }
   }
 }
 
 uint8_t emitterLayer(const KitInstance& instance, const EmitterDescription& emitter) {
   return static_cast<uint8_t>(instance.drawLayer >= 0 ? instance.drawLayer : emitter.drawLayer);
-}
-
-// The light listener's colours, added and kept at most 1 per channel: a full light keeps the
-// sprites' own colours, a dimmer one darkens them.
-void readTint(KitCore& core) {
-  float light[3] = {1.0f, 1.0f, 1.0f};
-  float ambient[3] = {0.0f, 0.0f, 0.0f};
-  core.parameter.lightListener->lightColor(light);
-  core.parameter.lightListener->ambientColor(ambient);
-  for (int c = 0; c < 3; ++c) {
-    core.tint[c] = std::clamp(light[c] + ambient[c], 0.0f, 1.0f);
-  }
 }
 
 // The texture of data that has something to draw, made through the device the first time.
@@ -189,7 +176,6 @@ void update(const UpdateRecord& record) {
   }
   beginFrameStatistics();
   applyEditorReplacements();
-  readTint(*core);
   const float delta = std::isfinite(record.deltaFrames) && record.deltaFrames > 0.0f ? record.deltaFrames : 0.0f;
 
   // The particle storage is shared out in creation order before any instance runs, so what each
@@ -280,6 +266,7 @@ void forEachSpriteBatch(int32_t group, uint16_t layerMask, const std::function<v
         batch.flipbookColumns = emitter.flipbookColumns;
         batch.flipbookRows = emitter.flipbookRows;
         batch.sprites = std::span<const Sprite>(state.sprites.data(), state.sprites.size());
+        std::memcpy(batch.center, instance.transform + 12, sizeof batch.center);
         visit(batch);
       }
     }

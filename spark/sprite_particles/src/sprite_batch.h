@@ -15,7 +15,7 @@ class Texture;
 struct Sprite {
   float center[3];  // world space
   float size;       // edge length, world units
-  float color[4];   // after the emitter's colour keys, the instance colour and the light tint
+  float color[4];   // after the emitter's colour keys and the instance colour
   float rotation;   // radians
   uint32_t frame;   // flipbook frame
 };
@@ -30,6 +30,7 @@ struct SpriteBatch {
   uint32_t flipbookColumns = 1;
   uint32_t flipbookRows = 1;
   std::span<const Sprite> sprites;
+  float center[3] = {0.0f, 0.0f, 0.0f};  // the instance's place, where the view's fog is read
 };
 
 // Calls `visit` for every batch of the current frame in `group` whose layer is in `layerMask`, in

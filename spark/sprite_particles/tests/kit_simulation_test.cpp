@@ -191,7 +191,7 @@ TEST(KitSimulation, SpawnsPlayTheirSoundCueAtTheirWorldPosition) {
   EXPECT_EQ(host.sounds.size(), 3u);  // a burst spawns once
 }
 
-TEST(KitSimulation, SpriteColourIsKeyTimesInstanceColourTimesLightTint) {
+TEST(KitSimulation, SpriteColourIsKeyTimesInstanceColour) {
   KitSetUp kit;
   ASSERT_TRUE(kit.start());
   EmitterDescription emitter = kit_test::straightEmitter(1, 0.0f, 1.0f);
@@ -210,10 +210,11 @@ TEST(KitSimulation, SpriteColourIsKeyTimesInstanceColourTimesLightTint) {
   kit_test::updateFrames(30.0f);  // half the particle's life
   const std::vector<Sprite> sprites = kit_test::frameSprites();
   ASSERT_EQ(sprites.size(), 1u);
-  // Key at half life (0.5, 1, 1, 0.5) x instance (1, 0.5, 1, 0.5) x tint (0.75, 0.5, 0.25).
-  EXPECT_NEAR(sprites[0].color[0], 0.5f * 0.75f, 1e-5f);
-  EXPECT_NEAR(sprites[0].color[1], 0.5f * 0.5f, 1e-5f);
-  EXPECT_NEAR(sprites[0].color[2], 0.25f, 1e-5f);
+  // Key at half life (0.5, 1, 1, 0.5) x instance (1, 0.5, 1, 0.5); the light is the drawing's, read
+  // for each view as it is drawn.
+  EXPECT_NEAR(sprites[0].color[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(sprites[0].color[1], 0.5f, 1e-5f);
+  EXPECT_NEAR(sprites[0].color[2], 1.0f, 1e-5f);
   EXPECT_NEAR(sprites[0].color[3], 0.25f, 1e-5f);
   EXPECT_NEAR(sprites[0].size, 3.0f, 1e-5f);
   EXPECT_EQ(sprites[0].frame, 2u);  // the third of four cells at half life

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "spark/sprite_particles/src/shader_library.h"
 #include "spark/sprite_particles/tests/draw_recording_device.h"
 #include "spark/sprite_particles/tests/kit_test_doubles.h"
 
@@ -131,6 +136,69 @@ TEST(SpriteDrawKit, DrawGroupsDrawsTheMaskedLayersOfTheViewAndCountsThemForTheFr
   EXPECT_EQ(device.indexBuffer->references, 0);
   EXPECT_EQ(device.structuredBuffer->references, 0);
   for (auto* buffer : device.constantBuffers) EXPECT_EQ(buffer->references, 0);
+}
+
+// The host's fog answer: half the way into blue, wherever it is asked; it notes where it was asked.
+struct FogAsked {
+  int calls = 0;
+  float centre[3] = {};
+  float second[3] = {};
+} fogAsked;
+void halfBlueFog(float output[4], const float centre[3], const float second[3], const float* /*matrix*/) {
+  ++fogAsked.calls;
+  std::copy(centre, centre + 3, fogAsked.centre);
+  std::copy(second, second + 3, fogAsked.second);
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 0.5f};
+  std::copy(blue, blue + 4, output);
+}
+
+// Sprites show the light the host gave the listener for the view just before it is drawn (after the
+// frame's update), and the host's fog at their instance's place seen from the view's camera: an
+// additive sprite fades out by the fog amount, an alpha one fades into the fog colour.
+TEST(SpriteDrawKit, SpritesTakeTheLightAndFogOfTheViewAsItIsDrawn) {
+  kit_test::KitSetUp kit;
+  draw_testing::DrawRecordingDevice device;
+  kit.parameter.device = &device;
+  kit.parameter.hostPointer = reinterpret_cast<void*>(&halfBlueFog);
+  ASSERT_TRUE(kit.start());
+  EmitterDescription glow = kit_test::straightEmitter(1, 0.0f);
+  glow.drawLayer = 0;
+  EmitterDescription smoke = kit_test::straightEmitter(1, 0.0f);
+  smoke.blend = EffectBlend::Alpha;
+  smoke.drawLayer = 1;
+  const KitDataHandle data = kit_test::makeData(kit_test::effectOf("lit", {glow, smoke}));
+  const KitInstanceHandle instance = createInstance(data, nullptr);
+  releaseData(data);
+  const float placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+  const uint8_t flags[3] = {1, 1, 1};
+  setInstanceTransform(instance, placed, flags);
+  playInstance(instance, 1.0f, 0);
+  kit.light.light[0] = kit.light.light[1] = kit.light.light[2] = 1.0f;
+  kit.light.ambient[0] = kit.light.ambient[1] = kit.light.ambient[2] = 0.0f;
+  kit_test::updateFrames(1.0f);
+  // The view's light, set after the update: (0.5, 0.25, 0) + 0.25 ambient.
+  kit.light.light[0] = 0.5f;
+  kit.light.light[1] = 0.25f;
+  kit.light.light[2] = 0.0f;
+  kit.light.ambient[0] = kit.light.ambient[1] = kit.light.ambient[2] = 0.25f;
+  fogAsked = {};
+  setUpRender(0, spriteKitView());
+  drawGroups(0xFFFF, 0);
+  ASSERT_EQ(device.vertexUploads.size(), 1u);
+  ASSERT_GE(device.vertexUploads[0].size(), 8 * sizeof(SpriteVertex));
+  SpriteVertex v[8];
+  std::memcpy(v, device.vertexUploads[0].data(), sizeof v);
+  // Light (0.75, 0.5, 0.25), half fogged: the glow (0.375, 0.25, 0.125), the smoke the same plus half
+  // of the blue; both keep their alpha.
+  const uint8_t glowColour[4] = {96, 64, 32, 255}, smokeColour[4] = {96, 64, 159, 255};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::memcmp(v[i].color, glowColour, 4), 0) << i;
+    EXPECT_EQ(std::memcmp(v[4 + i].color, smokeColour, 4), 0) << i;
+  }
+  EXPECT_EQ(fogAsked.calls, 2);   // once a batch
+  EXPECT_EQ(std::vector<float>(fogAsked.centre, fogAsked.centre + 3), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(std::vector<float>(fogAsked.second, fogAsked.second + 3), (std::vector<float>{0, 0, -5}));
+  finalize();   // while the device is still there
 }
 
 TEST(SpriteDrawKit, OutsideSetUpTheDrawingCallsDoNothing) {

@@ -82,21 +82,39 @@ void clearTargetColour(zuContext* context, zuRenderBuffer* target) {
   context->clearRenderTarget(target->renderTargetGroup(), 0, black, {0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu});
 }
 
-// What the effects draw hands the kit when the command buffer replays: the phase comes as the value.
+// What the effects draw hands the kit when the command buffer replays: the phase comes as the value;
+// the scene's fog as the frame recorded it, for the effects' fog query.
 struct EffectSources {
   zuTexture* colour;
   zuTexture* depth;
+  bool fogOn;
+  zuConstantBufferColorFog fog;
 };
+
+thread_local const EffectSources* replayingEffects_s = nullptr;
 
 void drawEffectPhase(uint32_t phase, void* user) {
   auto* sources = static_cast<EffectSources*>(user);
   zu::fx::spfx::setColorSource(sources->colour);
   zu::fx::spfx::setDepthSource(sources->depth);
+  replayingEffects_s = sources;
   zu::fx::spfx::render(int32_t(phase));
+  replayingEffects_s = nullptr;
   delete sources;
 }
 
 }  // namespace
+
+bool zuPBRRenderingPass::replayingEffectsFog_(float distance, float out[4]) {
+  const EffectSources* sources = replayingEffects_s;
+  if (!sources) return false;
+  if (sources->fogOn) {
+    zuFog::fogColorOf(sources->fog, distance, out);
+  } else {
+    out[3] = 0.0f;
+  }
+  return true;
+}
 
 bool zuPBRRenderingPass::ezRenderingModeInForce_() const {
   return ezRenderingMode_ && !bufferCaptureEnabled_ && !cubeCaptureRunning_ && viewKind_ == 0;
@@ -325,7 +343,9 @@ void zuPBRRenderingPass::recordEffects_(int32_t phase, zuRenderPass* renderPass,
   const uint64_t counter = uint64_t(effectUpdateCounter_);
   zu::fx::spfx::beginRenderRecord(renderPass ? renderPass->getZvkRenderPass() : nullptr,
                                   frame->getCurrentCommandBuffer(), counter, counter < 8 ? 0 : counter - 8);
-  auto* sources = new EffectSources{sceneColor ? sceneColor : defaultTexture_(), depth ? depth : defaultTexture_()};
+  auto* fog = static_cast<zuFog*>(getTask(kFogTask));
+  auto* sources = new EffectSources{sceneColor ? sceneColor : defaultTexture_(), depth ? depth : defaultTexture_(),
+                                    fogEnabled_ && fog, fog ? fog->half(0) : zuConstantBufferColorFog{}};
   zvkCmdPushFunction(frame->getCurrentCommandBuffer(), drawEffectPhase, uint32_t(phase), sources);
   zu::fx::spfx::endRenderRecord();
 }

@@ -269,13 +269,20 @@ bool zuPBRRenderingPass::setup_(zuDevice* device, uint32_t width, uint32_t heigh
 
   createTasks_();
   clearRenderTargets_(device);
-  // The effects' fog: the fog task's colour and amount for the distance between the two points.
+  // The effects' fog: the fog task's colour and amount for the distance between the two points; no
+  // amount while the scene's fog is off. Inside a replaying effects draw, the fog that draw recorded.
   zu::fx::spfx::setFogQuery(
       [this](float output[4], const float centre[3], const float second[3], const float*) {
         auto* fog = dynamic_cast<zuFog*>(getTask(kFogTask));
         if (!fog || !centre || !second) return;
         const float dx = second[0] - centre[0], dy = second[1] - centre[1], dz = second[2] - centre[2];
-        fog->computeFogColor(std::sqrt(dx * dx + dy * dy + dz * dz), output);
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (replayingEffectsFog_(distance, output)) return;
+        if (!fogEnabled_) {
+          output[3] = 0.0f;
+          return;
+        }
+        fog->computeFogColor(distance, output);
       },
       this);
   return true;

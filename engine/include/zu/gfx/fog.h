@@ -66,6 +66,8 @@ public:
   // The normal layer at `distance` and height 0: colour rgb, w its opacity (height factor x
   // distance factor x blend).
   void computeFogColor(float distance, float out[4]) const;
+  // The same from a copy of the normal layer's block.
+  static void fogColorOf(const zuConstantBufferColorFog& layer, float distance, float out[4]);
 
   const zuConstantBufferColorFog& half(int32_t layer) const { return block_[layer == kHSL ? 1 : 0]; }
   zuPipeline* fogPipeline() const { return fogPipeline_.get(); }

@@ -445,6 +445,9 @@ protected:
   void drawEffects_(int32_t phase, zuRenderBuffer* target, zuTexture* sceneColor, zuTexture* depth);
   // The same draw pushed into the render pass open on the frame context (null textures: the defaults).
   void recordEffects_(int32_t phase, zuRenderPass* renderPass, zuTexture* sceneColor, zuTexture* depth);
+  // While a recorded effects draw replays on this thread: the effects' fog for `distance` from the fog
+  // as that draw was recorded (the next frame may be changing the live one meanwhile); true then.
+  static bool replayingEffectsFog_(float distance, float out[4]);
 
   // Output copies: the cache entry of a live texture, made on first use (null when the texture can
   // be no colour target); the entries of textures destroyed since and of those unused for longer than

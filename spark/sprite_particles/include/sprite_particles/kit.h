@@ -45,6 +45,8 @@ struct InitializeParameter {
   uint8_t hostFlag1 = 0;
   // Where the kit's set-up messages go; null: nowhere.
   MessageCallback messageCallback = nullptr;
+  // The host's fog answer, a function (output rgba, centre, second point, 16-float matrix) that writes
+  // the fog colour and the fog amount for the centre at the distance between the two points; null: no fog.
   void* hostPointer = nullptr;
 };
 

@@ -102,8 +102,9 @@ void zuFog::setHSL(float hue, float saturation, float brightness) {
   zu::gfx::hueRotationMatrix(hue, half.huematrix_g);
 }
 
-void zuFog::computeFogColor(float distance, float out[4]) const {
-  const zuConstantBufferColorFog& half = block_[0];
+void zuFog::computeFogColor(float distance, float out[4]) const { fogColorOf(block_[0], distance, out); }
+
+void zuFog::fogColorOf(const zuConstantBufferColorFog& half, float distance, float out[4]) {
   const float start = half.param0_g[0], end = half.param0_g[1], power = half.param0_g[2], blend = half.param0_g[3];
   const float heightStart = half.param2_g[0], heightEnd = half.param2_g[1], heightPower = half.param2_g[2];
   const float d = std::min(std::max((distance - start) / guarded(end), 0.0f), 1.0f);
