@@ -776,12 +776,14 @@ double viewCraftTurn(const std::string& reply) {
 
 // With --debug --rpc_port N the viewer's debug listener answers curl on loopback: the scene's nodes,
 // a pause that stops the craft, and "runtime.frameForward" stepping exactly one frame (the craft turns
-// by its rate times one fixed step, 20 degrees a second over 1/30 s) and writing that frame's image.
+// by its rate times one fixed step, 20 degrees a second over 1/30 s) and writing that frame's image,
+// of the window's size (the half-size window: the picture is not the point).
 TEST_F(ViewerProgram, CurlListsTheNodesPausesAndStepsOneFrame) {
   if (!fs::exists("/usr/bin/curl")) GTEST_SKIP() << "no curl (scripts/install-deps installs it)";
   const int port = viewFreePort();
   ASSERT_GT(port, 0);
-  const pid_t viewer = start({scene_.string(), "--debug", "--rpc_port", std::to_string(port)});
+  const pid_t viewer = start({scene_.string(), "--debug", "--rpc_port", std::to_string(port)}, {},
+                             ViewCubemaps::Rgba16f, ViewWindow::Half);
   ASSERT_GT(viewer, 0);
   struct StopViewer {
     pid_t pid;
@@ -836,8 +838,8 @@ TEST_F(ViewerProgram, CurlListsTheNodesPausesAndStepsOneFrame) {
   EXPECT_NEAR(stepped - paused, 20.0 / 30.0, 1e-3);
   EXPECT_NE(call("runtime.isPause").find(okTrue), std::string::npos);   // paused again after the step
   const ViewFrame frame = viewReadFrame(step);
-  EXPECT_EQ(frame.width, 1280u);
-  EXPECT_EQ(frame.height, 720u);
+  EXPECT_EQ(frame.width, 640u);
+  EXPECT_EQ(frame.height, 360u);
   EXPECT_EQ(written(), std::vector<std::string>{"step.png"});
 
   ASSERT_EQ(kill(viewer, SIGTERM), 0);

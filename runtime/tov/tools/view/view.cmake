@@ -70,14 +70,14 @@ if(TARGET tov_tests)
   # CPU seconds (its process tree's) and its time in a run on a loaded machine. The sky scene's first
   # frame at full size and its 1st and 31st in the half-size window, the camera jack's two runs of 31
   # frames there (their frames on the GL driver's one thread outlast the drag), the damaged copies,
-  # and the one that drives a running viewer's debug listener.
+  # and the one that drives a running viewer's debug listener (in the half-size window too).
   qel_long_tests(tov_tests
     ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 26
     ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 25
     ViewerProgram.DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine 12
-    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 10
     ViewerProgram.TheShippedSceneLoadsWholeWithNoLineOfTheViewersOwn 7
-    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 6)
+    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 6
+    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 5)
   # The rows whose viewer opens its window and draws.
   qel_window_tests(tov_tests
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
