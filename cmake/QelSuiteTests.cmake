@@ -66,16 +66,19 @@ if(NOT EXISTS "${CTEST_FILE}" OR
         list(APPEND names "${full}")
       elseif(count GREATER 1)
         set(filter "${suite}.*")
+        math(EXPR cost "(${count} + 4) / 5")
         if(excluded)
           list(JOIN excluded ":" minus)
           string(APPEND filter "-${minus}")
         endif()
         # A suite whose tests all skip reports itself skipped; one that ran any test passes or fails.
-        # Its cost (CTest starts costly cases first) is its count of tests until CTest has timed it.
+        # Its cost in seconds (CTest starts costly cases first), until CTest has timed it: a fifth of
+        # a second a test, about a short test's time on two cores, so the long tests' costs (their
+        # measured times) still come first.
         string(APPEND script
           "add_test([==[${suite}.*]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${filter}]==])\n"
           "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-          " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==] COST ${count})\n")
+          " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==] COST ${cost})\n")
         list(APPEND names "${suite}.*")
       endif()
     endif()
