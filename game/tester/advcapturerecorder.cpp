@@ -89,10 +89,12 @@ void AdvCaptureRecorder::record(const AdvPlayer* player) {
 }
 
 void AdvCaptureRecorder::storeCapture(const std::string& dataFileName) {
-  // Failures are not reported: the build goes on.
-  writeTestList(list_, folderPath_, kTestListFile);
+  // The save data copy is in place before the list names it, so a build cut short at any moment
+  // leaves every listed test with its file; each file is replaced whole (a temporary file, synced,
+  // renamed, the folder synced). Failures are not reported: the build goes on.
   const std::string save = tester_.saveDataPath();
   if (!save.empty()) testfiles::copyFile(save, folderPath_ + "/" + dataFileName);
+  writeTestList(list_, folderPath_, kTestListFile);
 }
 
 }  // namespace brisk::game

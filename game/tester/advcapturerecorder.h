@@ -33,7 +33,7 @@ public:
   void record(const AdvPlayer* player);
   // A recorded capture back to running, with a new interval.
   void acknowledge();
-  // Writes the list and copies the save data file to `dataFileName` beside it.
+  // Copies the save data file to `dataFileName` beside the list, then writes the list.
   void storeCapture(const std::string& dataFileName);
 
   State state() const { return state_; }

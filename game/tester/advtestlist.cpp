@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "game/app/jsonvalues.h"
+#include "platform/os/file.h"
 
 namespace brisk::game {
 
@@ -44,11 +45,10 @@ bool writeTestList(const AdvTestList& list, const std::string& folder, const std
                          {"data", entry.data},
                          {"capsec", entry.captureSeconds}});
   }
-  std::ofstream out(folder + "/" + fileName, std::ios::trunc);
-  if (!out) return false;
   // Texts that are not valid UTF-8 are written with the replacement character rather than failing.
-  out << Json{{"tests", tests}}.dump(4, ' ', false, Json::error_handler_t::replace) << '\n';
-  return bool(out);
+  const std::string text = Json{{"tests", tests}}.dump(4, ' ', false, Json::error_handler_t::replace) + '\n';
+  // Whole or not at all: a reader (or a run after a kill) sees the old list or the new one.
+  return platform::os::replaceFile(folder + "/" + fileName, text.data(), text.size());
 }
 
 bool isPlainName(const std::string& name) {

@@ -30,8 +30,8 @@ inline constexpr char kTestListFile[] = "context-config.json";
 // "tests" gives an empty list.
 AdvTestList readTestList(const std::string& folder, const std::string& fileName);
 // Writes the whole list to `folder`/`fileName` (four-space indents, keys in ascending order, a line
-// end after the text), "file" as the relative name it was read or recorded with. False when the file
-// cannot be written.
+// end after the text), "file" as the relative name it was read or recorded with: the file is replaced
+// whole (a temporary file beside it, synced and renamed over it). False when it cannot be written.
 bool writeTestList(const AdvTestList& list, const std::string& folder, const std::string& fileName);
 
 // One plain folder or file name: not empty, not ".", and no "..", '/', '\' or NUL in it.

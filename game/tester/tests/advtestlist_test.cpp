@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "game/tester/tests/advtester_support.h"
 #include "game/player/adv_player.h"
 #include "game/tester/advcapturerecorder.h"
+#include "game/app/jsonvalues.h"
 
 namespace brisk::game {
 namespace {
@@ -226,6 +234,61 @@ TEST(AdvCaptureRecorder, TheEntryTextIsTheSpeakerAndTheFirstLine) {
   bench.recorder->update(1);
   bench.save(&player);
   EXPECT_EQ(bench.recorder->list().front().text, "【ミナ】この漢字");
+}
+
+}  // namespace
+}  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+// A build killed (SIGKILL) at moments spread over its captures, in a child of this process: each
+// capture copies a save data file of 2 MB beside the list and rewrites the list. Whenever the kill
+// lands, the list is absent or parses whole, and every test it names has its file, whole.
+TEST(AdvCaptureRecorder, ABuildKilledAtAnyMomentLeavesEveryListedTestWithItsWholeFile) {
+  std::mt19937 random(20261229);
+  std::uniform_int_distribution<int> delayMicros(0, 40000);
+  const std::string saved(2 << 20, 's');
+  int roundsWithTests = 0, roundsWithoutList = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    BuildBench bench;
+    bench.folder.write("player/udat.bin", saved);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto made = bench.tester({"-tdir", "root", "-tbuild", "builds", "0", "100000", "lab"});
+      for (AdvCaptureRecorder* recorder = made->recorder(); recorder != nullptr;) {
+        recorder->update(1);
+        recorder->record(nullptr);
+        recorder->acknowledge();
+      }
+      _exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+
+    const fs::path folder = bench.root() / "builds";
+    if (!fs::exists(folder / kTestListFile)) {
+      ++roundsWithoutList;
+      continue;
+    }
+    const json::Json document = json::Json::parse(readText(folder / kTestListFile), nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << "the list does not parse";
+    ASSERT_TRUE(document.is_object() && document.contains("tests"));
+    const AdvTestList list = readTestList(folder.string(), kTestListFile);
+    roundsWithTests += !list.empty();
+    for (const AdvTestEntry& entry : list) {
+      ASSERT_TRUE(fs::exists(entry.path)) << entry.name << " is listed without " << entry.file;
+      EXPECT_EQ(fs::file_size(entry.path), saved.size()) << entry.file;
+    }
+  }
+  // The kills fell both before the first test was listed and after.
+  EXPECT_GT(roundsWithTests, 0);
+  EXPECT_GT(roundsWithoutList, 0);
 }
 
 }  // namespace
