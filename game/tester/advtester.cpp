@@ -149,6 +149,16 @@ void AdvTester::readCommandLine(const std::vector<std::string>& arguments) {
       at += 4;
     }
   }
+  // A run of a test the list does not hold could never end: it is refused, naming the list.
+  if (nameGiven_ && !selected_ && !refused_) {
+    if (nameListFile_.empty()) {
+      refuse("advtest: -tname <%s> comes before any -tctx: no test list holds it, the run does not start", testName_);
+    } else {
+      fw::logPrintfFailure("advtest: the test list %s holds no test named <%s>: the run does not start",
+                           nameListFile_.c_str(), testName_.c_str());
+      refused_ = true;
+    }
+  }
 }
 
 void AdvTester::setRoot(const std::string& folder) {
@@ -190,6 +200,8 @@ void AdvTester::setContext(const std::string& name) {
 
 void AdvTester::selectTest(const std::string& name) {
   testName_ = name;
+  nameGiven_ = true;
+  nameListFile_ = contextFolder_.empty() ? std::string() : contextFolder_ + "/" + kTestListFile;
   if (name.empty() || !testList_) return;
   for (const AdvTestEntry& entry : *testList_) {
     if (entry.name != name) continue;

@@ -48,7 +48,8 @@ struct AdvTesterHost {
 //   -tdir R            the root folder (R below the work folder, else R itself; it must exist)
 //   -tctx C            the context: its list R/C/context-config.json, its screenshots under
 //                      R/<env>/_temp/C/captures (that folder emptied first)
-//   -tname N           run the list's test named N: its save data put in place of the player's
+//   -tname N           run the list's test named N (a name the list does not hold, or no list yet,
+//                      refuses the command line): its save data put in place of the player's
 //                      (kept aside as "<save>.advtest-backup" and put back afterwards), the game
 //                      started at its save slot, every frame written as a PNG for its seconds
 //   -ttime S           the seconds of the run instead (after -tname)
@@ -158,6 +159,9 @@ private:
   int32_t frameCounter_ = 0;
   int flags_ = 0;
   bool refused_ = false;
+  // "-tname" was given, and the list file it was looked up in (empty before any "-tctx").
+  bool nameGiven_ = false;
+  std::string nameListFile_;
   bool quitRequested_ = false;
   // The test's save data replaced the player's file (which may not have existed).
   bool placed_ = false;

@@ -30,11 +30,9 @@ TEST(AdvTesterCommandLine, OptionsTable) {
   } rows[] = {
       {"no options", {}, 0, 5.0, 150, -1, false},
       {"dir, context, name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
-      {"name before context", {"-tdir", "root", "-tname", "t1", "-tctx", "ctx"}, 1, 5.0, 150, -1, false},
       {"time after name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-ttime", "1"}, 3, 1.0, 30, 3, false},
       {"time before name", {"-ttime", "1", "-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
       {"bracketed name, byte for byte", {"-tdir", "root", "-tctx", "ctx", "-tname", "【章】t2"}, 3, 1.0, 30, 4, false},
-      {"a name no test has", {"-tdir", "root", "-tctx", "ctx", "-tname", "t3"}, 1, 5.0, 150, -1, false},
       {"a second context after the name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tctx", "ctx"}, 3, 2.5, 75, 3, false},
       {"build with three values", {"-tdir", "root", "-tbuild", "b", "10", "65"}, 1, 5.0, 150, -1, false},
       {"build with four values", {"-tdir", "root", "-tbuild", "b", "10", "65", "lab"}, 1, 5.0, 150, -1, true},
@@ -224,6 +222,7 @@ TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
     std::vector<std::string> arguments;
     const char* env;   // the configuration's env name
     const char* file;  // the test's file
+    std::vector<std::string> named = {};  // what the "advtest:" line names
   } rows[] = {
       {"context climbing out", {"-tdir", "root", "-tctx", "../x"}, "env1", "udat_0.bin"},
       {"absolute context", {"-tdir", "root", "-tctx", "/abs"}, "env1", "udat_0.bin"},
@@ -239,6 +238,11 @@ TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
        {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tctx", "../x"}, "env1", "udat_0.bin"},
       {"a test chosen, then a root that does not exist",
        {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tdir", "nowhere"}, "env1", "udat_0.bin"},
+      {"a name the list does not hold", {"-tdir", "root", "-tctx", "ctx", "-tname", "t3"}, "env1", "udat_0.bin",
+       {"<t3>", "root/ctx/context-config.json"}},
+      {"a name before its context", {"-tdir", "root", "-tname", "t1", "-tctx", "ctx"}, "env1", "udat_0.bin", {"<t1>", "-tctx"}},
+      {"a name, the context's folder missing", {"-tdir", "root", "-tctx", "nosuch", "-tname", "t1"}, "env1", "udat_0.bin",
+       {"<t1>", "root/nosuch/context-config.json"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -256,7 +260,11 @@ TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
     EXPECT_EQ(tester->selectedTest(), nullptr);
     EXPECT_EQ(tester->getSelectedSaveSlot(), -1);
     bool logged = false;
-    for (const auto& line : log.lines()) logged |= line.level == 400 && line.text.find("advtest: ") != std::string::npos;
+    for (const auto& line : log.lines()) {
+      if (line.level != 400 || line.text.find("advtest: ") == std::string::npos) continue;
+      logged = true;
+      for (const std::string& named : row.named) EXPECT_NE(line.text.find(named), std::string::npos) << line.text;
+    }
     EXPECT_TRUE(logged);
     tester->prepareRun();
     EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCannotStart});
