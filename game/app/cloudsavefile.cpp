@@ -53,6 +53,28 @@ bool holdsUnsyncedWrites(const std::string& path, const std::string& local) {
   return platform::os::readFile(path + CloudSaveFile::kSyncedSuffix).value_or("") != digestOf(local.data(), local.size());
 }
 
+// Before an upload of `local`: a cloud copy that is neither what this machine last synced nor the
+// bytes going up holds another machine's saves, which the upload would replace; they are kept beside
+// the save data file. True when the upload may go on: nothing to keep, or kept.
+bool keepOtherMachinesCopy(const std::string& path, const std::string& local) {
+  const int64_t capacity = hiscore::getCloudSize();
+  if (capacity <= 0) return true;
+  // One byte more than the storefront holds tells a copy read whole from one cut short.
+  const int32_t room = int32_t(capacity >= INT32_MAX ? INT32_MAX : capacity + 1);
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(room)]);
+  if (!buffer) return false;
+  const int32_t read = hiscore::loadFromCloud(CloudSaveFile::kDataName, buffer.get(), room);
+  if (read <= 0) return true;  // no cloud copy yet
+  if (read >= room) return false;  // a copy that cannot be read whole cannot be kept
+  if (size_t(read) == local.size() && std::memcmp(buffer.get(), local.data(), local.size()) == 0) return true;
+  if (platform::os::readFile(path + CloudSaveFile::kSyncedSuffix).value_or("") == digestOf(buffer.get(), size_t(read)))
+    return true;
+  const std::string kept = path + CloudSaveFile::kReplacedCloudSuffix;
+  if (!platform::os::replaceFile(kept, buffer.get(), size_t(read))) return false;
+  fw::logPrintfWarn("Cloud copy held saves this machine never synced: kept as %s before the upload.", kept.c_str());
+  return true;
+}
+
 // The test mode puts a test's save data, or a build's, in the player's file while it keeps the
 // player's own aside.
 bool saveDataIsTheTestModes() {
@@ -122,6 +144,11 @@ void CloudSaveFile::save() {
   const std::optional<std::string> data = platform::os::readFile(path);
   if (!data) return;
   if (data->size() > size_t(INT32_MAX)) {
+    fw::logPrintfWarn("Cloud save error.");
+    return;
+  }
+  // Another machine's copy that cannot be kept is not replaced.
+  if (!keepOtherMachinesCopy(path, *data)) {
     fw::logPrintfWarn("Cloud save error.");
     return;
   }

@@ -15,6 +15,9 @@ struct CloudSaveFile {
   static constexpr long long kMaxRestoredLocalSize = 102400;
   // Beside the save data file: the file a restore replaced, the latest one only.
   static constexpr const char* kKeptAsideSuffix = ".cloud-old";
+  // Beside the save data file: the cloud copy an upload replaced while it held saves this machine
+  // never uploaded or restored (another machine's), the latest one only.
+  static constexpr const char* kReplacedCloudSuffix = ".cloud-replaced";
   // Beside the save data file: the MD5 (hexadecimal) of the bytes the cloud copy was last known to
   // hold, from this machine's last upload or restore.
   static constexpr const char* kSyncedSuffix = ".cloud-synced";
@@ -27,8 +30,11 @@ struct CloudSaveFile {
   // local file as it was. Bytes equal to the local file write nothing.
   static void load();
   // After save data was written: uploads the file, then the version ("ver.txt" only when the data
-  // went up); the upload is what the local file is synced with only once both went up. Nothing
-  // while the test mode holds the player's save data aside: the file is then the test's.
+  // went up); the upload is what the local file is synced with only once both went up. A cloud copy
+  // that changed since this machine's last sync (another machine's upload) and is not the file
+  // going up is first kept beside the save data file (a level-300 line names it), so the upload
+  // loses nothing. Nothing while the test mode holds the player's save data aside: the file is then
+  // the test's.
   static void save();
   // Whether the cloud "ver.txt" holds exactly "1.0.0".
   static bool isCloudVersionCurrent();

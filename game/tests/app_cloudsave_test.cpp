@@ -356,6 +356,52 @@ TEST_F(CloudSave, UploadWritesTheDataThenTheVersion) {
   EXPECT_TRUE(lines().empty());
 }
 
+TEST_F(CloudSave, AnUploadOverAnotherMachinesCopyKeepsThatCopyBesideTheSaveData) {
+  const std::string synced = container("synced on both machines");
+  const std::string savedHere = container("saved here since");
+  const std::string savedThere = container("uploaded by another machine since");
+  const struct Row {
+    const char* what;
+    bool localChanged, cloudChanged;
+  } rows[] = {
+      {"neither changed", false, false},
+      {"the local file changed", true, false},
+      {"the cloud copy changed", false, true},
+      {"both changed", true, true},
+  };
+  const std::string keptPath = path + CloudSaveFile::kReplacedCloudSuffix;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::os::removeFile(path + CloudSaveFile::kSyncedSuffix);
+    platform::os::removeFile(keptPath);
+    putSyncedLocal(synced);
+    if (row.localChanged) putLocal(savedHere);
+    if (row.cloudChanged) putCloud("udat.bin", savedThere);
+    loggedLines().clear();
+    CloudSaveFile::save();
+    const std::string uploaded = row.localChanged ? savedHere : synced;
+    EXPECT_TRUE(cloud("udat.bin") == uploaded) << "the upload went through";
+    EXPECT_EQ(local(), uploaded);
+    if (row.cloudChanged) {
+      EXPECT_TRUE(platform::os::readFile(keptPath) == savedThere) << "the other machine's copy is kept";
+      EXPECT_EQ(lines(), (Lines{{300, "Cloud copy held saves this machine never synced: kept as " + keptPath +
+                                          " before the upload."},
+                                {100, "Cloud save success."}}));
+    } else {
+      EXPECT_FALSE(platform::os::isFile(keptPath));
+      EXPECT_EQ(lines(), (Lines{{100, "Cloud save success."}}));
+    }
+  }
+  // A first upload over a copy this machine never synced keeps it too.
+  platform::os::removeFile(path + CloudSaveFile::kSyncedSuffix);
+  platform::os::removeFile(keptPath);
+  putCloud("udat.bin", savedThere);
+  putLocal(savedHere);
+  CloudSaveFile::save();
+  EXPECT_TRUE(platform::os::readFile(keptPath) == savedThere);
+  EXPECT_TRUE(cloud("udat.bin") == savedHere);
+}
+
 TEST_F(CloudSave, AFailedDataUploadWritesNoVersion) {
   stopService();
   steam::StandInSettings settings = steam::standInSettings();
