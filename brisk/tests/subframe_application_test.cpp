@@ -147,6 +147,24 @@ TEST(ApplicationSubFrameTest, TheFirstResolutionNotificationCreatesTheFlRuntime)
   EXPECT_EQ(flcore::fl_manager::current(), nullptr) << "finalise disposes it";
 }
 
+// A game that ends at its start (a refused command line) is finalised before the window's first
+// size reaches the frame: a size that comes after the finalise makes no FL runtime, which nothing
+// would dispose before the process's static destructors.
+TEST(ApplicationSubFrameTest, ASizeThatComesAfterTheFinaliseMakesNoFlRuntime) {
+  SubFrameBench bench;
+  RegisteredApplication registered(bench.log);
+  SubFrameFLApplication sub(bench.frame());
+  ASSERT_EQ(sub.onInitialize(0.0f), 1);
+  while (sub.onFinalize(0.0f) == 0) {
+  }
+  ASSERT_EQ(flcore::fl_manager::current(), nullptr);
+  registered.app.changingAnswer = 5;
+  sub.onResolutionChanged(640, 360);
+  EXPECT_EQ(flcore::fl_manager::current(), nullptr);
+  while (flcore::fl_manager::disposeInstance() == 0) {
+  }
+}
+
 // ---- the system-dialog queue ----
 
 struct OpenCase {

@@ -13,6 +13,8 @@ namespace {
 constexpr int kMaxSlots = 4;
 
 struct SlotList {
+  // A line logged after the list went (by a later static object's destructor) reaches no slot.
+  ~SlotList() { count = 0; }
   NmRefCounted<NmSlot> slots[kMaxSlots];
   int count = 0;
 };

@@ -147,6 +147,7 @@ int SubFrameFLApplication::tearDown() {
 }
 
 int SubFrameFLApplication::onFinalize(float) {
+  finalizing_ = true;
   for (;;) {
     switch (finalizeState_) {
       case 0:
@@ -179,7 +180,7 @@ int SubFrameFLApplication::onResolutionChanged(int width, int height) {
   if (r <= 0) return r;
   if (fl_manager_impl* fl = fl_manager::current())
     fl->resize(width, height);
-  else
+  else if (!finalizing_)  // a frame that is being finalised (or was) makes no runtime it would not dispose
     fl_manager::createInstance(width, height);
   return 1;
 }

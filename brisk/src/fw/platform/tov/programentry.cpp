@@ -21,6 +21,7 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "brisk/fw/util/fileutil.h"
+#include "brisk/src/flcore/fl_manager.h"
 #include "gui/image/nmimage.h"
 #include "gui/nutmeg/nmdwapi.h"
 #include "gui/nutmeg/nmmemory.h"
@@ -37,6 +38,9 @@ namespace {
 // Between two finalise polls after the loop; the render thread keeps running meanwhile.
 constexpr std::chrono::nanoseconds kFinalizePollInterval{14285000};
 constexpr float kFinalizeFrameTime = 0.014285f;
+// A FL runtime still there after the main frame finished is disposed with up to this many polls,
+// a millisecond apart (its managers drain their loads and sounds).
+constexpr int kFlDisposePolls = 3000;
 
 int64_t steadyNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -333,6 +337,21 @@ int runMain(int argc, char** argv) {
     }
     // A quit that named its status ends the program with it, once everything was torn down.
     if (status == kExitOk) status = frame->exitStatus();
+  }
+  // The FL runtime goes in order while the log, the engine and its threads are all still there:
+  // one left behind (made by a late resize after the application frame had finished) would
+  // otherwise go among the static destructors after main, logging into a torn-down log and
+  // joining its loader threads there.
+  if (flcore::fl_manager::current() != nullptr) {
+    const auto disposeFlRuntime = [] {
+      for (int poll = 0; poll < kFlDisposePolls && flcore::fl_manager::disposeInstance() == 0; ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    if (tovwrap::instance()) {
+      onRenderThread(disposeFlRuntime);
+    } else {
+      disposeFlRuntime();
+    }
   }
   run().frame.reset();
   mainFrameMaker().release();

@@ -60,6 +60,8 @@ private:
   int32_t setupResult_ = 0;
   int32_t initState_ = 0, finalizeState_ = 0;
   int32_t result_ = 0;
+  // Set by the first finalise poll: no FL runtime is made after it.
+  bool finalizing_ = false;
 };
 
 }  // namespace brisk::fw::frame::application
