@@ -65,7 +65,9 @@ UiScreen* UiScreenManager::initialize(const char* rootPath, int32_t width, int32
       guiManager_->setHashLongIds(1);
       guiManager_->setDebugTextEnabled(1);
       guiManager_->initialize(rootPath, width, height);
-      guiManager_->setAspectLimits(590, 960, 0, 0);
+      // The layouts are designed at 16:9: a wider window shows them whole between bars, a window
+      // from 16:9 to 4:3 is covered and loses their sides evenly.
+      guiManager_->setAspectLimits(720, 960, 0, 0);
     }
   }
   return openScreen("fade", true);

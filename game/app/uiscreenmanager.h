@@ -63,7 +63,7 @@ public:
   UiScreenManager& operator=(const UiScreenManager&) = delete;
 
   // Makes and sets up the GUI manager once (behaviour, long ids hashed, debug text, root and size,
-  // aspect limits 590, 960), then opens the fade screen; returns its controller (null when its layout
+  // aspect limits 720, 960: 16:9 to 4:3), then opens the fade screen; returns its controller (null when its layout
   // cannot be loaded).
   UiScreen* initialize(const char* rootPath, int32_t width, int32_t height);
   // Hides and destroys every screen regardless of its count, then detaches from the GUI manager and

@@ -167,7 +167,7 @@ TEST_F(Screens, TheFadeScreenOpensWithTheManagerAndTheSetUpHoldsTheGameSettings)
   EXPECT_TRUE(fade->isShown());
   EXPECT_EQ(gui()->getBehavior(), screens);
   EXPECT_EQ(gui()->getHashLongIds(), 1);
-  EXPECT_EQ(gui()->aspectLimits(), (std::array<int32_t, 2>{590, 960}));
+  EXPECT_EQ(gui()->aspectLimits(), (std::array<int32_t, 2>{720, 960}));
   EXPECT_EQ(fade->menu()->getKind(), 13);
   // A second initialise makes no second manager: it counts one more use of the fade screen.
   mk::gui::GuiManager* first = gui();

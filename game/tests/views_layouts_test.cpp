@@ -116,6 +116,71 @@ TEST_F(GameLayouts, TheTitleBindsItsMenuAndShowsTheVersion) {
   }
 }
 
+// The title fitted to windows from 4:3 to 8:3: up to 16:9 the layout covers the window, centred, and
+// loses its sides evenly; beyond 16:9 it is limited to 16:9, shown whole and centred between bars.
+// The version at the lower right is inside the window and the drawn layout at each size.
+TEST_F(GameLayouts, TheTitleFitsWindowsFromFourThreeToEightThree) {
+  const struct Row {
+    const char* what;
+    int width, height;
+    float scale;
+    std::array<float, 4> layout;  // the drawn layout's rectangle on the screen
+  } rows[] = {
+      {"4:3", 960, 720, 1.0f, {-160, 0, 1120, 720}},
+      {"16:10", 1280, 800, 800.0f / 720.0f, {-71.1f, 0, 1351.1f, 800}},
+      {"16:9", 1280, 720, 1.0f, {0, 0, 1280, 720}},
+      {"the first window, 1280 x 750", 1280, 750, 750.0f / 720.0f, {-26.7f, 0, 1306.7f, 750}},
+      {"2:1", 1200, 600, 1067.0f / 1280.0f, {66.5f, 0, 1133.5f, 600}},
+      {"8:3", 1600, 600, 1067.0f / 1280.0f, {266.5f, 0, 1333.5f, 600}},
+  };
+  start(root.path());
+  auto* title = static_cast<TitleScreen*>(open("title")->asTitleScreen());
+  ASSERT_NE(title, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    screens->getGuiManager()->setScreenRect(row.width, row.height, 0, 0);
+    step();
+    step();  // the nodes' bounds follow the fit a frame later
+    mk::gui::GuiLayer* layer = title->menu()->currentLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NEAR(layer->fitScale, row.scale, 0.001f);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(layer->visibleBounds[size_t(i)], row.layout[size_t(i)], 1.0f) << i;
+    mk::gui::GuiNode* version = nodeNamed(title->menu(), "_ver");
+    ASSERT_NE(version, nullptr);
+    // Its screen bounds: the design's 800, 680 to 1100, 708 through the fit.
+    const std::array<float, 4> box = *version->getBounds();
+    EXPECT_NEAR(box[2], row.layout[0] + 1100.0f * row.scale, 1.0f);
+    EXPECT_NEAR(box[3], 708.0f * row.scale, 1.0f);
+    EXPECT_GE(box[0], std::max(0.0f, row.layout[0]));
+    EXPECT_LE(box[2], std::min(float(row.width), row.layout[2]));
+    EXPECT_LE(box[3], float(row.height));
+  }
+}
+
+// At 4:3, which loses an eighth of the layouts' width at each side, the gallery keeps its heading and
+// its back button whole.
+TEST_F(GameLayouts, AtFourThreeTheGalleryKeepsItsHeadingAndBackButtonWhole) {
+  start(root.path());
+  UiScreen* gallery = open("gallery");
+  ASSERT_NE(gallery, nullptr);
+  screens->getGuiManager()->setScreenRect(960, 720, 0, 0);
+  step();
+  step();  // the nodes' bounds follow the fit a frame later
+  for (const char* name : {"heading", "back"}) {
+    SCOPED_TRACE(name);
+    mk::gui::GuiNode* node = nodeNamed(gallery->menu(), name);
+    ASSERT_NE(node, nullptr);
+    const mk::gui::GuiLayer* layer = gallery->menu()->currentLayer();
+    ASSERT_NE(layer, nullptr);
+    // The layout's left edge lies 160 px left of the window; the node's screen bounds are inside it.
+    EXPECT_NEAR(layer->visibleBounds[0], -160.0f, 1.0f);
+    const std::array<float, 4> box = *node->getBounds();
+    EXPECT_GE(box[0], 0.0f);
+    EXPECT_LE(box[2], 960.0f);
+    EXPECT_LE(box[3], 720.0f);
+  }
+}
+
 // The manual tells the keys as play takes them, in both languages of its pictures' words: Space and
 // Escape hide the message window (only on a menu page does Escape go back), Right or a right click
 // open the system menu, Left or the wheel the backlog, Down the playback controls, and each of the
