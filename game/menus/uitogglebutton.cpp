@@ -68,6 +68,20 @@ UiCheckGroup::~UiCheckGroup() {
 void UiCheckGroup::onBound() {
   for (GuiNode* node : nodes())
     if (mk::gui::IButtonComponentNode* check = uiCheckPart(node)) check->addBehavior(this);
+  showCheckedMarks();
+}
+
+void UiCheckGroup::showCheckedMarks() {
+  for (GuiNode* node : nodes()) {
+    mk::gui::IButtonComponentNode* check = uiCheckPart(node);
+    GuiNode* mark = check != nullptr ? node->findByName(nutmeg::NmQID(kCheckedMarkName)) : nullptr;
+    if (mark == nullptr || mark->isVisible() == check->isToggleDown()) continue;
+    if (check->isToggleDown()) {
+      mark->show();
+    } else {
+      mark->hide();
+    }
+  }
 }
 
 void UiCheckGroup::onButtonToggled(GuiNode* button, bool down) {
@@ -88,6 +102,7 @@ void UiCheckGroup::onButtonToggled(GuiNode* button, bool down) {
     }
   }
   busy_ = false;
+  showCheckedMarks();
 }
 
 }  // namespace brisk::game

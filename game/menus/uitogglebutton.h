@@ -48,8 +48,12 @@ public:
 
   // A check part changed its state.
   void onButtonToggled(mk::gui::GuiNode* button, bool down) override;
+  // The name of the part of a check node that shows it checked: shown while the check is down.
+  static constexpr const char* kCheckedMarkName = "on";
 
 private:
+  // Each bound node's checked mark follows its check state.
+  void showCheckedMarks();
   bool busy_ = false;
 };
 

@@ -369,6 +369,25 @@ TEST_F(Options, MovingVoiceSetsBothVoiceCategories) {
   EXPECT_FLOAT_EQ(volume(6), 0.3f) << "the other rows stay";
 }
 
+// "Do not scroll the screen": each click on the switch flips it; after each, the scroll setting is
+// its inverse and the drawn check mark shows its state.
+TEST_F(Options, EachClickOnTheScrollSwitchFlipsItsMarkAndTheSetting) {
+  openOptions();
+  mk::gui::GuiNode* node = shownOf(panel().scrollSwitch(), options().screen());
+  ASSERT_NE(node, nullptr);
+  mk::gui::GuiNode* mark = node->findByName(NmQID("on"));
+  ASSERT_NE(mark, nullptr);
+  const bool first = switchOn();
+  for (int click = 1; click <= 3; ++click) {
+    SCOPED_TRACE(click);
+    clickOn(node);
+    frames(3);
+    EXPECT_EQ(switchOn(), click % 2 == 1 ? !first : first);
+    EXPECT_EQ(game->scroll, !switchOn());
+    EXPECT_EQ(mark->isVisible(), switchOn()) << "the drawn mark";
+  }
+}
+
 // "reset": the defaults shown and applied, the switch on and so scroll off, with the decide sound.
 TEST_F(Options, ResetRestoresTheDefaults) {
   openOptions();
