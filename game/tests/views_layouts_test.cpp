@@ -3,6 +3,7 @@
 // layout sets, backlog, controls and scene list, and the generated save and load screens.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <fstream>
@@ -178,6 +179,35 @@ TEST_F(GameLayouts, AtFourThreeTheGalleryKeepsItsHeadingAndBackButtonWhole) {
     EXPECT_GE(box[0], 0.0f);
     EXPECT_LE(box[2], 960.0f);
     EXPECT_LE(box[3], 720.0f);
+  }
+}
+
+// The options and the manual are pages over other pages (the title, the options): each lays an
+// opaque backdrop over the whole layout first, so nothing of the page under it shows through.
+TEST_F(GameLayouts, TheOptionsAndTheManualLayAnOpaqueBackdropOverTheWholeLayout) {
+  start(root.path());
+  for (const char* name : {"option", "manual"}) {
+    SCOPED_TRACE(name);
+    UiScreen* screen = open(name);
+    ASSERT_NE(screen, nullptr);
+    mk::gui::GuiNode* bg = nodeNamed(screen->menu(), "bg");
+    ASSERT_NE(bg, nullptr);
+    float w = 0, h = 0;
+    bg->getSize(w, h);
+    EXPECT_EQ(w, 1280.0f);
+    EXPECT_EQ(h, 720.0f);
+    const std::string picture = root.path() + "/textures/" + assetOf(bg) + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, picture.c_str())) << picture;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    size_t seeThrough = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) seeThrough += rgba[i] != 255;
+    EXPECT_EQ(seeThrough, 0u) << "pixels of " << picture << " that let the page under it show";
+    screens->closeScreenOf(screen);
+    step();
   }
 }
 
