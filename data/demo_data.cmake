@@ -129,6 +129,9 @@ endforeach()
 # in English (<voice>_en.kwd, its text from the copy's text pack), each with its voice information
 # (the speaker's mouth and the lip-sync table). The scripts are read again whenever one changes.
 set(demo_scripts_dir ${demo_data_source}/data_spec/adv/demo/scr)
+# A scenario script without its localised copy stops the data build.
+include(${CMAKE_SOURCE_DIR}/cmake/QelLocalizedScripts.cmake)
+qel_check_localized_scripts(${demo_scripts_dir})
 file(GLOB demo_voiced_scripts CONFIGURE_DEPENDS ${demo_scripts_dir}/*.xml ${demo_scripts_dir}/localized/*.xml)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${demo_voiced_scripts})
 file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/adv/demo/voice)

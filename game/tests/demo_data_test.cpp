@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "game/player/adv_player_clock.h"
 #include "game/player/tests/adv_player_demo_support.h"
 #include "game/player/tests/adv_player_test_support.h"
+#include "platform/tests/test_support.h"
+#include "platform/os/process.h"
 #include "qel_build_paths.h"
 #include "game/script/adv_script_engine.h"
 #include "game/script/flow_commands.h"
@@ -370,6 +373,42 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
 // and ruby named by an id its packs hold in Japanese and English (a ruby may be empty in English,
 // where no kanji stands), the Japanese being the script's own words; the English system script's
 // texts in English; the credits' lines by id in both languages.
+// The data build's check of the localised scripts, run alone over a folder: its status and its errors.
+std::pair<std::optional<int>, std::string> checkLocalizedScripts(const std::filesystem::path& folder) {
+  platform::os::ProcessOptions options;
+  options.errorOutput = platform::os::ErrorOutput::Pipe;
+  std::optional<platform::os::Process> cmake = platform::os::Process::start(
+      CMAKE_PROGRAM, {"-DQEL_SCRIPT_FOLDER=" + folder.string(), "-P", QEL_SOURCE_ROOT + "/cmake/QelLocalizedScripts.cmake"},
+      options);
+  if (!cmake) return {std::nullopt, "cmake did not start"};
+  std::string errors;
+  char buffer[4096];
+  for (ptrdiff_t n; (n = cmake->readError(buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+  return {cmake->waitFor(30000), errors};
+}
+
+// Every scenario script of the demo has its localised copy, which the English game plays: a script
+// with lines whose copy is missing stops the data build, naming it; the gallery's replays (no
+// lines) and the system script (its English copy beside it) need none.
+TEST(DemoData, AScenarioScriptWithoutItsLocalisedCopyStopsTheDataBuild) {
+  namespace fs = std::filesystem;
+  const fs::path scripts = fs::path(QEL_SOURCE_ROOT) / "data/data_spec/adv/demo/scr";
+  const auto [status, errors] = checkLocalizedScripts(scripts);
+  EXPECT_EQ(status, std::optional<int>(0)) << errors;
+  for (const char* script : {"demo01.xml", "demo02.xml", "shooting.xml"})
+    EXPECT_TRUE(fs::exists(scripts / "localized" / script)) << script;
+
+  platform_test::TempFolder folder;
+  const fs::path copy = fs::path(folder.path()) / "scr";
+  fs::copy(scripts, copy, fs::copy_options::recursive);
+  fs::remove(copy / "localized/demo02.xml");
+  const auto [cutStatus, cutErrors] = checkLocalizedScripts(copy);
+  EXPECT_NE(cutStatus, std::optional<int>(0));
+  EXPECT_NE(cutErrors.find("demo02.xml"), std::string::npos) << cutErrors;
+  EXPECT_EQ(cutErrors.find("gallery.xml"), std::string::npos) << cutErrors;
+  EXPECT_EQ(cutErrors.find("demo01.xml"), std::string::npos) << cutErrors;
+}
+
 TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
   LoadedScripts original, localized(kLocalized);
   for (const auto& [name, file] : kLocalized) {
