@@ -1,7 +1,15 @@
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include <SDL.h>
 
@@ -78,6 +86,44 @@ void notifyDefaultChanged(const std::string& id) {
   }
 }
 
+std::atomic<MessageSink> gMessageSink{nullptr};
+
+void emitMessage(bool warning, const char* line) {
+  if (const MessageSink sink = gMessageSink.load()) {
+    sink(warning, line);
+  } else {
+    std::fprintf(stderr, "%s\n", line);
+  }
+}
+
+// The sound library's error lines, as its own printer words them ("ALSA lib <file>:<line>:(<function>)
+// <text>[: <error>]"), through the layer's messages.
+void alsaMessage(const char* file, int line, const char* function, int error, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  va_end(args);
+  char out[1024];
+  std::snprintf(out, sizeof out, "ALSA lib %s:%d:(%s) %s%s%s", file != nullptr ? file : "?", line,
+                function != nullptr ? function : "?", text, error != 0 ? ": " : "",
+                error != 0 ? std::strerror(error < 0 ? -error : error) : "");
+  emitMessage(false, out);
+}
+
+// SDL loads the sound library by its name; loaded here first (it stays), it takes the layer's
+// printer, which SDL's copy then shares. Nothing when the library is not installed.
+void routeSoundLibraryMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) set(&alsaMessage);
+  });
+}
+
 void sdlCallback(void* userdata, Uint8* stream, int len) {
   auto* engine = static_cast<Engine*>(userdata);
   engine->render(stream, uint32_t(len) / engine->mixFormat().blockAlign);
@@ -97,6 +143,9 @@ Status Engine::acquire(std::shared_ptr<Engine>* out) {
       engine->deviceName_ = "capture";
       engine->capture_ = gCapture;
     } else if (!engine->openSdl()) {
+      const std::string line = std::string("audio: no sound device could be opened (") + SDL_GetError() +
+                               "): the sound plays to no output";
+      emitMessage(true, line.c_str());
       engine->startNull();
     }
     gEngine = engine;
@@ -128,7 +177,10 @@ Engine::~Engine() {
 
 std::string Engine::endpointId() const { return deviceName_ + "#" + std::to_string(gGeneration.load()); }
 
+void setMessageSink(MessageSink sink) { gMessageSink.store(sink); }
+
 bool Engine::openSdl() {
+  routeSoundLibraryMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;

@@ -174,6 +174,10 @@ public:
   void resume();
 
   void enableDebugLog(bool on);
+  // Where the sound output's own messages go (the system sound library's lines while the device is
+  // looked for, and the note that none opened): `log` takes each line with a level (300 for the
+  // one the silence comes from, 100 for the others). Null: standard error. Before createInstance.
+  static void setOutputMessageLog(void (*log)(int level, const char* line));
   void getSoundMemoryInfo(char* buffer, int size);
 
   // File hooks of the file provider. Write, unlink, rename and chmod are accepted and never used:

@@ -1,6 +1,7 @@
 #include "mkmedia/soundmanager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "mkmedia/src/sound/util/soundallocator.h"
 #include "mkmedia/src/sound/util/soundclock.h"
 #include "mkmedia/src/sound/util/soundmemory.h"
+#include "platform/audio/audio.h"
 
 namespace mk::sound {
 namespace {
@@ -257,6 +259,18 @@ void SoundManager::suspend() { setOutputSuspended(true); }
 void SoundManager::resume() { setOutputSuspended(false); }
 
 void SoundManager::enableDebugLog(bool on) { debug::setEnabled(on); }
+
+namespace {
+std::atomic<void (*)(int, const char*)> gOutputMessageLog{nullptr};
+void toOutputMessageLog(bool warning, const char* line) {
+  if (auto log = gOutputMessageLog.load()) log(warning ? 300 : 100, line);
+}
+}  // namespace
+
+void SoundManager::setOutputMessageLog(void (*log)(int level, const char* line)) {
+  gOutputMessageLog.store(log);
+  platform::audio::setMessageSink(log != nullptr ? &toOutputMessageLog : nullptr);
+}
 void SoundManager::getSoundMemoryInfo(char* buffer, int size) { SoundMemoryAllocator::getInfo(buffer, size); }
 
 void SoundManager::setCallback_open_l(int (*hook)(const char*, int, int)) { file::setOpenHook(hook); }

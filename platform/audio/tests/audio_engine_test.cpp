@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/audio/audio.h"
 #include "platform/tests/test_support.h"
@@ -364,3 +368,63 @@ TEST(AudioDevice, DiskDriverWritesTheSummedStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+int gSinkFd = -1;
+
+void sinkToPipe(bool warning, const char* line) {
+  const std::string text = std::string(warning ? "W " : "I ") + line + "\n";
+  [[maybe_unused]] const ssize_t written = write(gSinkFd, text.data(), text.size());
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  return text;
+}
+
+}  // namespace
+
+// Without a sound card (SDL's ALSA driver and no device), in a child of its own: the sound library's
+// lines and the note that no device opened reach the layer's sink, none reaches standard error, and
+// the engine goes on with the null back end.
+TEST(AudioDevice, WithoutASoundCardTheLinesGoToTheSinkNotToStandardError) {
+  int sinkPipe[2], errorPipe[2];
+  ASSERT_EQ(pipe(sinkPipe), 0);
+  ASSERT_EQ(pipe(errorPipe), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(sinkPipe[0]);
+    close(errorPipe[0]);
+    dup2(errorPipe[1], STDERR_FILENO);
+    gSinkFd = sinkPipe[1];
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "qel_no_such_card", 1);
+    audio::setMessageSink(&sinkToPipe);
+    std::shared_ptr<audio::Endpoint> endpoint;
+    const bool got = audio::getDefaultEndpoint(&endpoint) == audio::kOk && endpoint;
+    const std::string id = "id " + (got ? endpoint->id() : std::string("none")) + "\n";
+    [[maybe_unused]] const ssize_t written = write(gSinkFd, id.data(), id.size());
+    _exit(0);
+  }
+  close(sinkPipe[1]);
+  close(errorPipe[1]);
+  const std::string sunk = readAll(sinkPipe[0]);
+  const std::string errors = readAll(errorPipe[0]);
+  close(sinkPipe[0]);
+  close(errorPipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (sunk.find("id null#") == std::string::npos) GTEST_SKIP() << "this machine has a sound device: " << sunk;
+  EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+  EXPECT_NE(sunk.find("W audio: no sound device could be opened ("), std::string::npos) << sunk;
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) library = dlopen("libasound.so.2", RTLD_LAZY);
+  if (library != nullptr) {
+    EXPECT_NE(sunk.find("I ALSA lib "), std::string::npos) << "the sound library's own lines: " << sunk;
+  }
+}

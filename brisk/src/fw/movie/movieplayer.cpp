@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/matrix.h"
@@ -172,6 +173,15 @@ MoviePlayer* MoviePlayer::getInstance() { return instanceSlot().get(); }
 void MoviePlayer::releaseInstance() { instanceSlot().reset(); }
 
 MoviePlayer::MoviePlayer(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) {
+  // The sound output's own lines (the system sound library's while it looks for a device, and the
+  // note that none opened) go to the game's log, not to standard error.
+  mk::sound::SoundManager::setOutputMessageLog([](int level, const char* line) {
+    if (level >= 300) {
+      logPrintfWarn("%s", line);
+    } else {
+      logPrintf("%s", line);
+    }
+  });
   mk::sound::SoundManager::createInstance(std::move(provider), -1);
   mk::movie::MovieManager::createInstance();
   if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance())

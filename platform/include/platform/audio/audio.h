@@ -164,6 +164,13 @@ struct DeviceBlock {
   int starvedStreams = 0;
 };
 
+// Where the audio layer's own messages go: the lines of the system's sound libraries while a device
+// is looked for (ALSA's complaints without a sound card) and the layer's note when no device opens
+// and the engines run on the null back end. `warning` marks a line the player's silence comes from.
+// Without a sink the lines go to standard error. Any thread; the sink must not call back here.
+using MessageSink = void (*)(bool warning, const char* line);
+void setMessageSink(MessageSink sink);
+
 // Test and benchmark hook: called on the device's thread (or the capture's puller) after every
 // summing, whatever the back end. Null removes it; once setDeviceTap returns, no summing calls the
 // tap it replaced.
