@@ -133,6 +133,11 @@ bool AdvMenuPage::canOpenMenu() const {
   return backlog_ == nullptr || backlog_->panel().isHidden();
 }
 
+bool AdvMenuPage::playbackControlsOut() const {
+  // On an upright window the controls stay out and take no arrow keys.
+  return isLandscape() && control_ != nullptr && !control_->panel().isHidden();
+}
+
 bool AdvMenuPage::openSystemMenu() {
   if (state_ != kIdle || main_ == nullptr || !main_->panel().requestOpen()) return false;
   state_ = kOpenSystemMenu;
@@ -341,11 +346,12 @@ void AdvMenuPage::keyUp(PageContext& context, int32_t key, uint32_t) {
     case kKeyPadEnter:
       enterPressed();
       break;
+    // While the playback controls are out, their focus takes Right and Left.
     case kKeyRight:
-      if (canOpenMenu()) openSystemMenu();
+      if (canOpenMenu() && !playbackControlsOut()) openSystemMenu();
       break;
     case kKeyLeft:
-      if (canOpenMenu()) openBacklog();
+      if (canOpenMenu() && !playbackControlsOut()) openBacklog();
       break;
     case kKeyDown:
       if (isLandscape() && canOpenMenu()) openControlPanel();

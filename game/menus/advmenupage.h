@@ -83,6 +83,9 @@ public:
 
   // Both the system menu and the backlog are in, the page is idle and no scripted autoplay runs.
   bool canOpenMenu() const;
+  // On a wide window, the playback controls are shown (or opening or closing): their focus takes
+  // Right and Left.
+  bool playbackControlsOut() const;
   bool isNotAutoplaying() const;
   // Each asks its panel to open (only a hidden panel starts); true when it did.
   bool openSystemMenu();

@@ -458,6 +458,28 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
   }
 }
 
+// While the playback controls are out, their focus takes Left and Right: the backlog and the system
+// menu stay closed. Once the controls are closed again, Left opens the backlog.
+TEST_F(InGameMenus, WhileThePlaybackControlsAreOutLeftAndRightOpenNoPanel) {
+  startPlay();
+  ASSERT_TRUE(frameUntil([&] { return page().canOpenMenu() && playback().isHidden(); }, 120));
+  press(AdvMenuPage::kKeyDown);
+  ASSERT_TRUE(settles(playback(), true));
+  for (int32_t key : {AdvMenuPage::kKeyLeft, AdvMenuPage::kKeyRight}) {
+    SCOPED_TRACE(key);
+    press(key);
+    frames(30);
+    EXPECT_TRUE(backlog().isHidden());
+    EXPECT_TRUE(systemMenu().isHidden());
+    EXPECT_EQ(pagesOpen(), 1u);
+    EXPECT_FALSE(playback().isHidden());
+  }
+  playback().requestClose();
+  ASSERT_TRUE(settles(playback(), false));
+  press(AdvMenuPage::kKeyLeft);
+  EXPECT_TRUE(settles(backlog(), true));
+}
+
 // Hiding the message window (Space, then Escape) fades its text's roots out: the lines and the
 // speaker's tag, a child of the text's root, drawn at alpha 0, the marks with them; the box's
 // placement and its frame are no part of that fade and stay. Space again, or Escape, brings it back.
