@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t language = int32_t(data[0] % 3);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string joined;
-  for (const std::string& segment : mk::gui::makeLineBreakSegments(language, text)) {
+  for (const std::string& segment : mk::gui::splitBreakSegments(language, text)) {
     joined += segment;
   }
   if (joined != text) __builtin_trap();

@@ -49,6 +49,8 @@ void BacklogItem::onNodeAdded(GuiNode* row) {
       if (text == nullptr) continue;
       float width = 0.0f, height = 0.0f;
       node->getSize(width, height);
+      // The line wraps between the break segments of the language, never inside a word.
+      text->setSegmentWrap(true);
       text->setWrapping(true);
       text->setText(line_.c_str());
       text->fitHeightToText(false);

@@ -227,6 +227,9 @@ void SaveSlotList::onBound() {
   addPart(&saved_, "saved");
   saved_.addPart(&savedContents_, "contents");
   savedText_.bindInNodes(savedContents_.nodes(), "text");
+  // The saved page's words wrap between the break segments of the language, never inside a word.
+  for (mk::gui::GuiNode* node : savedText_.nodes())
+    if (mk::gui::TextNode* text = node->asTextNode()) text->setSegmentWrap(true);
   setTexts(savedText_, "");
   addPart(&count_, "count");
   addPart(&max_, "max");

@@ -15,6 +15,7 @@
 #include "game/player/adv_player.h"
 #include "game/player/tests/adv_player_test_support.h"
 #include "game/script/adv_script_engine.h"
+#include "game/tests/wrap_check.h"
 
 namespace brisk::game {
 namespace {
@@ -137,6 +138,27 @@ TEST_F(BacklogOnGui, RowsShowTheLinesOfTheEntriesOldestFirst) {
   // Closed, the rows go.
   closePanel();
   EXPECT_EQ(panel->list().itemCount(), 0);
+}
+
+// A row's line wraps by the break segments of the language (English between words, never inside
+// one; Japanese between its phrases), as the text node does it once its segment wrapping is on (the
+// save page's detail shows those breaks over the game's fonts; this fixture has none to measure).
+TEST_F(BacklogOnGui, ARowsLineWrapsByTheBreakSegmentsOfTheLanguage) {
+  add("", testing::kLongEnglishLine);
+  add("", testing::kLongJapaneseLine);
+  openPanel();
+  ASSERT_EQ(panel->list().itemCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row == 0 ? "English" : "Japanese");
+    mk::gui::GuiNode* node = nullptr;
+    for (mk::gui::GuiNode* itemNode : item(row)->nodes())
+      if (node == nullptr) node = itemNode->findByName(nutmeg::NmQID("text"));
+    ASSERT_NE(node, nullptr);
+    mk::gui::TextNode* text = node->asTextNode();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->styleFlags() & mk::gui::TextNode::kWrapping, 0);
+    EXPECT_NE(text->layoutFlags() & mk::gui::TextNode::kSegmentWrap, 0);
+  }
 }
 
 TEST_F(BacklogOnGui, ARowReplaysItsVoicesAndClosingStopsThemAtOnce) {

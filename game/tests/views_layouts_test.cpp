@@ -26,6 +26,7 @@
 #include "game/script/adv_script_engine.h"
 #include "game/tests/views_layout_root.h"
 #include "gui/widgets/buttoncomponentnode.h"
+#include "game/tests/wrap_check.h"
 
 namespace brisk::game {
 namespace {
@@ -208,6 +209,23 @@ TEST_F(GameLayouts, TheOptionsAndTheManualLayAnOpaqueBackdropOverTheWholeLayout)
     EXPECT_EQ(seeThrough, 0u) << "pixels of " << picture << " that let the page under it show";
     screens->closeScreenOf(screen);
     step();
+  }
+}
+
+// The save page's detail of a slot wraps the saved page's words only between the break segments of
+// the language: English between words, never inside one, and Japanese between its phrases.
+TEST_F(GameLayouts, TheSavePagesDetailWrapsBetweenWordsAndPhrases) {
+  start(root.path());
+  UiScreen* screen = open("save");
+  ASSERT_NE(screen, nullptr);
+  const std::vector<mk::gui::GuiNode*> texts = screen->findNodesByName("text");
+  ASSERT_FALSE(texts.empty());
+  mk::gui::TextNode* text = texts.front()->asTextNode();
+  ASSERT_NE(text, nullptr);
+  for (const char* line : {testing::kLongEnglishLine, testing::kLongJapaneseLine}) {
+    SCOPED_TRACE(line);
+    text->setText(line);
+    EXPECT_TRUE(testing::wrapsBetweenSegments(*text));
   }
 }
 

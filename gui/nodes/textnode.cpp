@@ -501,7 +501,7 @@ float TextNode::measureWidth(const std::string& text) {
 
 std::string TextNode::wrapBySegments(const std::string& text, float width) {
   GuiManager* manager = getManager();
-  const std::vector<std::string> segments = makeLineBreakSegments(manager != nullptr ? manager->getLanguage() : 0, text);
+  const std::vector<std::string> segments = splitBreakSegments(manager != nullptr ? manager->getLanguage() : 0, text);
   // Segments are measured with the line-break rules off, as the font manager will lay them out.
   const auto measureOne = [this](const std::string& segment) {
     const uint8_t before = styleFlags_;

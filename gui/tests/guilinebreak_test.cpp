@@ -72,7 +72,7 @@ TEST(LineBreakSegments, JapaneseAndLatinTexts) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    const Segments segments = makeLineBreakSegments(row.language, row.text);
+    const Segments segments = splitBreakSegments(row.language, row.text);
     EXPECT_EQ(segments, row.segments) << "language " << row.language;
     EXPECT_EQ(joined(segments), row.text);
   }

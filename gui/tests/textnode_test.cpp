@@ -261,7 +261,7 @@ TEST_F(TextNodeTest, WrappingBySegmentsBreaksBetweenSegmentsWithinTheWidth) {
   EXPECT_EQ(joined, text);
   const std::vector<std::string> lines = splitLines(rendered);
   EXPECT_GE(lines.size(), 3u);
-  const std::vector<std::string> segments = makeLineBreakSegments(0, text);
+  const std::vector<std::string> segments = splitBreakSegments(0, text);
   size_t at = 0;
   for (const std::string& line : lines) {
     float w = 0, h = 0;

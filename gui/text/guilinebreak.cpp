@@ -221,7 +221,7 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
 
 std::vector<std::string> splitLines(std::string_view text) { return splitText(text, "\n"); }
 
-std::vector<std::string> makeLineBreakSegments(int32_t language, std::string_view text) {
+std::vector<std::string> splitBreakSegments(int32_t language, std::string_view text) {
   Segments segments = lines(text);
   for (std::string_view separator : kSeparators) segments = cutAfter(segments, separator);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where a line of GUI text may break: makeLineBreakSegments cuts a UTF-8 text into segments between
+// Where a line of GUI text may break: splitBreakSegments cuts a UTF-8 text into segments between
 // which a text node may place its line breaks (a "\n" segment is a forced break). The rules are made
 // for Japanese, which has no spaces between words: phrases end where a run of attaching characters
 // (kana particles, closing punctuation) meets the next word; Latin text breaks at spaces and, for
@@ -16,7 +16,7 @@ namespace mk::gui {
 
 // The segments of `text` for the GUI language `language` (0 cuts long segments into pieces of four
 // characters, 1 and any other index at hyphens).
-std::vector<std::string> makeLineBreakSegments(int32_t language, std::string_view text);
+std::vector<std::string> splitBreakSegments(int32_t language, std::string_view text);
 
 // The length of the UTF-8 sequence that begins with `byte` (1 to 6); 0 for a continuation byte, 0xFE
 // and 0xFF.
