@@ -233,6 +233,39 @@ TEST_F(SlotListsOnGui, TheSaveListShowsEverySlotFromOne) {
   EXPECT_EQ(slots->list()->currentIndex(), 49);
 }
 
+// The save list scrolls by the wheel while the pointer is over it, by three quarters of a row a
+// notch (its wheel step, set from its row), whether the pointer rests on a row or between rows; with
+// the pointer elsewhere the wheel moves nothing.
+TEST_F(SlotListsOnGui, TheSaveListScrollsByTheWheelOnlyUnderThePointer) {
+  save({20});
+  showList(false);
+  const auto rowTop = [&] { return (*item(0)->nodeAt(0)->getBounds())[1]; };
+  const float rowHeight = (*item(0)->nodeAt(0)->getBounds())[3] - rowTop();
+  ASSERT_GT(rowHeight, 0.0f);
+  const float notch = 0.75f * rowHeight;
+  const std::array<float, 4> window = *slots->list()->nodeAt(0)->getBounds();
+  const int32_t inX = int32_t(window[0] + 20), inY = int32_t((window[1] + window[3]) / 2);
+  const struct Row {
+    const char* what;
+    int32_t x, y;
+    float notches;
+    bool moves;
+  } rows[] = {
+      {"a notch up over a row", inX, inY, 1.0f, true},
+      {"two notches down over a row", inX, inY, -2.0f, true},
+      {"a notch up outside the list", int32_t(window[2] + 200), inY, 1.0f, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    moveTo(row.x, row.y);
+    step(2);
+    const float before = rowTop();
+    hid->pushWheel(row.notches);
+    step(2);
+    EXPECT_NEAR(rowTop() - before, row.moves ? row.notches * notch : 0.0f, 0.5f);
+  }
+}
+
 TEST_F(SlotListsOnGui, WithNothingSavedTheLoadListShowsNoData) {
   showList(true);
   EXPECT_EQ(slots->list()->itemCount(), 0);
