@@ -816,8 +816,9 @@ TEST_F(ViewerProgram, CurlListsTheNodesPausesAndStepsOneFrame) {
   };
   const std::string okTrue = R"("result":{"value":true,"status":0,"message":""})";
 
-  // The nodes, once both models have loaded.
-  const std::string nodes = waitForReply("scenegraph.getAllNodes", "", "/sky_craft/craft");
+  // The nodes, once both models have loaded (in either order: the craft's is the smaller file).
+  waitForReply("scenegraph.getAllNodes", "", "/sky_craft/craft");
+  const std::string nodes = waitForReply("scenegraph.getAllNodes", "", "/sky_ground/ground");
   for (const char* node : {R"({"path":"/","type":"Node"})", R"({"path":"/camera","type":"Node","parent":"/"})",
                            R"({"path":"/sky_ground","type":"Node","parent":"/"})",
                            R"({"path":"/sky_ground/ground","type":"Node","parent":"/sky_ground"})",
