@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "brisk/tests/sdl_event_pusher.h"
 #include "gui/core/guitextinput.h"
 #include "gui/core/guitextinput_testing.h"
 #include "gui/menu/guimenu.h"
 #include "gui/nodes/textnode.h"
 #include "gui/tests/picture_fixture.h"
+#include "platform/window/tests/sdl_event_pusher.h"
 #include "platform/window/text_entry.h"
 #include "platform/window/window.h"
 #include "gui/widgets/collisionnode.h"
@@ -196,7 +196,7 @@ TEST_F(InputTextTest, TheDialogAnswersThroughTheRealTextEntry) {
     node->onClick(node->collision(), 5, 5);
     EXPECT_EQ(GuiTextInputDialog::active(), dialog);
 
-    brisk::fw::testing::SdlEventPusher desktop(window.get());
+    platform_test::SdlEventPusher desktop(window.get());
     desktop.text("xy");
     frame();
     EXPECT_EQ(dialog->shownText(), row.shownInDialog);
