@@ -40,7 +40,7 @@
 #include <array>
 #include <vector>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "game/app/gameapplication.h"
 #include "game/app/gamesystem.h"
 #include "game/app/gameviewmanager.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"

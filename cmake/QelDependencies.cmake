@@ -36,3 +36,11 @@ pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet-float64)
 # The game program's own image decoders: WebP with its container reader.
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
+# The GUI layer's text faces and its XML layouts (the game's data files are XML too).
+find_package(Freetype REQUIRED)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+# The framework's patch download filters its file list with RE2; its network services use libcurl's
+# transfers and OpenSSL.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)

@@ -237,8 +237,8 @@ add_custom_command(OUTPUT ${demo_boot_dat}
 add_custom_target(demo_data ALL DEPENDS ${demo_boot_dat})
 # ./run builds the program alone: it brings the demo along.
 add_dependencies(qel demo_data)
-if(TARGET qel_tests)
-  add_dependencies(qel_tests demo_data)
-  qel_build_paths(qel_tests DEMO_DATA_DIR "${demo_data_dir}" DEMO_DATA_SOURCE_DIR "${demo_data_source}"
+if(TARGET game_tests)
+  add_dependencies(game_tests demo_data)
+  qel_build_paths(game_tests DEMO_DATA_DIR "${demo_data_dir}" DEMO_DATA_SOURCE_DIR "${demo_data_source}"
     DEMO_BOOT_DAT "${demo_boot_dat}")
 endif()

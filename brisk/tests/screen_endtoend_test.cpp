@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/tests/bounded_run.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/mainframe.h"

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "game/app/applicationinfo.h"
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
@@ -60,12 +59,6 @@ TEST(StartupData, InfDatNamesTheEnvironment) {
     EXPECT_EQ(choice.projectName, c.project);
     EXPECT_EQ(choice.storeBuild, c.store);
   }
-}
-
-TEST(StartupData, TheGameListsItsIdentifierTwice) {
-  EXPECT_STREQ(game::getApplicationId(), "jp.pvto.qel03");
-  EXPECT_STREQ(game::getApplicationIdRef()[1], "jp.pvto.qel03");
-  EXPECT_EQ(game::getApplicationIdRef()[2], nullptr);
 }
 
 class BootArchiveTest : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 
 #include <cstring>
 #include <initializer_list>

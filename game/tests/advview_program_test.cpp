@@ -41,7 +41,7 @@
 #include "mkmedia/src/sound/platform/soundoutput.h"
 #include "mkmedia/src/sound/soundobjectbase.h"
 #include "platform/tests/test_support.h"
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "game/app/cloudsavefile.h"
 #include "game/app/gameapplication.h"
 #include "game/app/gamesystem.h"

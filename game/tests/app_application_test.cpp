@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "brisk/tests/mainframe_test_support.h"
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "game/app/gameapplication.h"
 #include "game/app/gamesystem.h"
 #include "game/tests/app_gamesystem_support.h"
@@ -61,6 +61,13 @@ TEST(ApplicationInfo, LanguagesIdentifierMakerAndFirstWindowSize) {
   EXPECT_GT(getApplicationNumber(), 0u);
   EXPECT_STREQ(getMakerName(0), getMakerName(10)) << "the language is not used";
   EXPECT_GT(std::strlen(getMakerName(0)), 0u);
+}
+
+// The identifiers an inf.dat may name: the game's own, twice.
+TEST(StartupData, TheGameListsItsIdentifierTwice) {
+  EXPECT_STREQ(getApplicationId(), "jp.pvto.qel03");
+  EXPECT_STREQ(getApplicationIdRef()[1], "jp.pvto.qel03");
+  EXPECT_EQ(getApplicationIdRef()[2], nullptr);
 }
 
 TEST(ApplicationInfo, TheKeyIsAKeySetting) {

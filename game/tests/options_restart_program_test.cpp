@@ -18,7 +18,7 @@
 
 #include "game/tester/tests/program_copy.h"
 #include "game/app/cloudsavefile.h"
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "game/app/gameapplication.h"
 #include "game/app/gamesystem.h"
 #include "game/app/savejob.h"

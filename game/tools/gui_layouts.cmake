@@ -106,7 +106,7 @@ add_custom_command(OUTPUT ${gui_layout_generated}
 list(APPEND gui_layout_files ${gui_layout_generated})
 
 add_custom_target(gui_layouts ALL DEPENDS ${gui_layout_files})
-if(TARGET qel_tests)
-  add_dependencies(qel_tests gui_layouts)
-  qel_build_paths(qel_tests GUI_LAYOUT_DIR "${gui_layout_dir}")
+if(TARGET game_tests)
+  add_dependencies(game_tests gui_layouts)
+  qel_build_paths(game_tests GUI_LAYOUT_DIR "${gui_layout_dir}")
 endif()

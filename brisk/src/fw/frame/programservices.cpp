@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/mainframeservices.h"
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/commondialog.h"

@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/logo/subframelogo.h"
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/application/flsystemdata.h"
 #include "brisk/fw/frame/logoutput.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/programfolders.h"

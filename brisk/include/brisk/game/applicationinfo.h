@@ -4,8 +4,8 @@
 #include <string>
 
 // What the framework asks of the game about the product during its own start-up: the key, the
-// identifiers, the display names, the maker, the languages and the first window size. The values
-// belong to the product: the application key is a key setting ("application_key" in section
+// identifiers, the display names, the maker, the languages and the first window size. The game
+// defines these functions (game/app/applicationinfo.cpp); the values belong to the product: the application key is a key setting ("application_key" in section
 // "brisk_keys" of brisk.config, never logged); the others are the product's built-in values.
 namespace brisk::game {
 

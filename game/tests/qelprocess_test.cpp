@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/windowplacement.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/app/applicationinfo.h"
+#include "brisk/game/applicationinfo.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/fileutil.h"
 
