@@ -1,0 +1,5 @@
+#include "brisk/src/frame.h"
+#include "gui/core/widget.h"
+#include "platform/os/file.h"
+#include "../include/brisk/src/frame.h"
+#include "frame.h"

@@ -1,0 +1,5 @@
+#pragma once
+#include <string>
+#include "zu/foundation/log.h"
+#include "gui/core/guiid.h"
+#include "game/app/gamesystem.h"

@@ -1,0 +1,3 @@
+#include "platform/os/file.h"
+#include <crypto/md5.h>
+#include <mkmedia/soundmanager.h>
