@@ -360,7 +360,7 @@ endfunction()
 # runs a thread on every core, so a few of them at once fill a small machine alone. Each takes one
 # slot of the CTest resource "window"; the machine has as many slots as cores (`nproc` each time
 # ctest starts, so a run pinned to two cores gets two), and `ctest -j $(nproc)+2` then runs at most
-# that many of them at once, the short tests beside them. A spec file given to ctest
+# that many of them at once, the short tests beside them. A resources file given to ctest
 # (--resource-spec-file) takes the place of the one written here.
 set(QEL_TEST_RESOURCES_SCRIPT ${CMAKE_BINARY_DIR}/test_resources.cmake)
 file(WRITE ${QEL_TEST_RESOURCES_SCRIPT} [==[
