@@ -1199,7 +1199,15 @@ void DeviceContext::end(Query* query) {
   if (!query) return;
   switch (query->desc().query) {
     case QueryType::OCCLUSION: glEndQuery(GL_SAMPLES_PASSED); break;
-    case QueryType::TIMESTAMP: glQueryCounter(query->name_, GL_TIMESTAMP); break;
+    case QueryType::TIMESTAMP:
+      // The GL query is made at its first write: the engine's contexts hold many timestamp slots that
+      // a frame without profiling never writes.
+      if (!query->name_) {
+        glCreateQueries(GL_TIMESTAMP, 1, &query->name_);
+        query->labelGlObject();
+      }
+      glQueryCounter(query->name_, GL_TIMESTAMP);
+      break;
     case QueryType::EVENT:
       if (query->fence_) glDeleteSync(static_cast<GLsync>(query->fence_));
       query->fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);

@@ -31,7 +31,7 @@ Result Device::createQuery(const QueryDesc& desc, Query** query) {
   GlScope scope(*gl_);
   switch (desc.query) {
     case QueryType::OCCLUSION: glCreateQueries(GL_SAMPLES_PASSED, 1, &name); break;
-    case QueryType::TIMESTAMP: glCreateQueries(GL_TIMESTAMP, 1, &name); break;
+    case QueryType::TIMESTAMP:   // made at its first write (DeviceContext::end)
     case QueryType::EVENT:
     case QueryType::TIMESTAMP_DISJOINT: break;
     default: return kInvalidArg;
