@@ -63,13 +63,14 @@ TEST_F(GfxContextTest, RecordingsRotateAndSubmitOnce) {
   EXPECT_EQ(replays, 2);
 }
 
-TEST_F(GfxContextTest, TimestampsWrapAfterSixtyFour) {
+TEST_F(GfxContextTest, TimestampsWrapAfterTheirPool) {
   zuContext* context = newContext();
   context->beginCommand(nullptr, 0);
   std::vector<uint32_t> indices;
-  for (int i = 0; i < 65; ++i) indices.push_back(context->writeTimestamp());
-  EXPECT_EQ(indices[63], 63u);
-  EXPECT_EQ(indices[64], 0u);
+  for (uint32_t i = 0; i <= zuContext::MAX_TIMESTAMP_COUNT; ++i) indices.push_back(context->writeTimestamp());
+  EXPECT_EQ(zuContext::MAX_TIMESTAMP_COUNT, 256u);
+  EXPECT_EQ(indices[255], 255u);
+  EXPECT_EQ(indices[256], 0u);
   context->endCommand();
   context->submit();
 }

@@ -21,7 +21,10 @@ class zuQueryPool;
 class zuContext : public zuDeviceObject {
 public:
   static constexpr uint32_t kRingSize = 4;
-  static constexpr uint32_t MAX_TIMESTAMP_COUNT = 64;
+  // Room for the GPU profiler's scopes of one recording: the viewer's sky frame writes about 130
+  // timestamps into the back buffer's recording (64 would wrap inside it and leave most scopes with
+  // the later scope's time). The GPU layer makes a query at its first write.
+  static constexpr uint32_t MAX_TIMESTAMP_COUNT = 256;
 
   struct Work {
     zvkCommandBufferData* commandBuffer = nullptr;
