@@ -10,7 +10,9 @@
 #include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/zvk/drawqueue.h"
 
 namespace {
@@ -189,6 +191,62 @@ TEST(GraphicsManagerDevice, EndFrameReturnsTheSubmitsStatus) {
   EXPECT_EQ(zvkEndCommandBuffer(commands), zvkSUCCESS);
   manager.beginFrame();
   EXPECT_EQ(manager.endFrame(), zvkSUCCESS);
+  manager.terminate();
+}
+
+// While the GPU profiler is on, each frame the manager records on the back buffer's context is a
+// profiler frame ("Total"), with the render step a scope inside it; both have GPU times. While it is
+// off, a frame leaves no event.
+TEST(GraphicsManagerDevice, FramesAreTheProfilersFramesWhileItIsOn) {
+  zuGraphicsManager manager;
+  zu::gfw::zuGraphicsManagerSettings settings;
+  settings.width = 32;
+  settings.height = 16;
+  ASSERT_TRUE(manager.initialize(settings));
+  manager.setup();
+  zuGpuProfiler* profiler = zuGpuProfiler::instance();
+  const bool made = profiler == nullptr;
+  if (made) profiler = new zuGpuProfiler(manager.device());
+  profiler->enabled = true;
+  const uint32_t frames = profiler->frameWriteIndex();
+  const uint32_t start = profiler->writeIndex();
+  manager.beginFrame();
+  manager.render();
+  manager.endFrame();
+  manager.flip(true);
+  const uint32_t mask = zuGpuProfiler::kEventCount - 1;
+  const uint32_t end = (profiler->writeIndex() + mask) & mask;
+  EXPECT_EQ(profiler->frameWriteIndex(), (frames + 1) & (zuGpuProfiler::kFrameCount - 1));
+  EXPECT_EQ(profiler->frameStart(frames), start);
+  const zuGpuProfileEvent& frameBegin = profiler->event(start);
+  const zuGpuProfileEvent& renderBegin = profiler->event((start + 1) & mask);
+  const zuGpuProfileEvent& renderEnd = profiler->event((end + mask) & mask);
+  const zuGpuProfileEvent& frameEnd = profiler->event(end);
+  EXPECT_EQ(frameBegin.kind, zuGpuProfileEvent::FRAME_BEGIN);
+  EXPECT_STREQ(frameBegin.name.str(), "Total");
+  EXPECT_EQ(renderBegin.kind, zuGpuProfileEvent::SCOPE_BEGIN);
+  EXPECT_STREQ(renderBegin.name.str(), "zu::gfw::zuGraphicsManager::render");
+  EXPECT_EQ(renderEnd.kind, zuGpuProfileEvent::SCOPE_END);
+  EXPECT_EQ(renderEnd.scopeId, renderBegin.scopeId);
+  EXPECT_EQ(frameEnd.kind, zuGpuProfileEvent::FRAME_END);
+  uint64_t ticks[4] = {};
+  const zuGpuProfileEvent* events[4] = {&frameBegin, &renderBegin, &renderEnd, &frameEnd};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(events[i]->timestampQueryPool, nullptr);
+    zvkGetQueryPoolResultsArgs args{zvkGET_QUERY_POOL_RESULTS_ARGS_CODE, uint32_t(events[i]->timestampIndex), 1, 8,
+                                    &ticks[i], 8};
+    EXPECT_EQ(zvkGetQueryPoolResults(events[i]->timestampQueryPool, &args), zvkSUCCESS);
+  }
+  EXPECT_LE(ticks[0], ticks[3]);
+  EXPECT_GT(ticks[0], 0u);
+
+  profiler->enabled = false;
+  const uint32_t before = profiler->writeIndex();
+  manager.beginFrame();
+  manager.render();
+  manager.endFrame();
+  EXPECT_EQ(profiler->writeIndex(), before);
+  if (made) profiler->destroy();
   manager.terminate();
 }
 

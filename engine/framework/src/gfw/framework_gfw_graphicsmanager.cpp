@@ -8,7 +8,9 @@
 #include "zu/gfw/motionsource.h"
 #include "zu/gfw/shaderloader.h"
 #include "zu/gfw/textureloader.h"
+#include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/scenecommonresourceholder.h"
@@ -112,19 +114,34 @@ void zuGraphicsManager::releaseRenderingPass() {
 }
 
 void zuGraphicsManager::render() {
+  zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
+  zuGpuProfileScope scope(context, "zu::gfw::zuGraphicsManager::render");
+  zuDebugMarkerScope marker(context, "zu::gfw::zuGraphicsManager::render");
   if (renderingPass_) renderingPass_->execute(device_.get(), jobGroup_.get());
 }
+
+namespace {
+
+// The profiler times frames of the back-buffer context while it exists and is enabled.
+zuGpuProfiler* frameProfiler() {
+  zuGpuProfiler* profiler = zuGpuProfiler::instance();
+  return profiler && profiler->enabled ? profiler : nullptr;
+}
+
+}  // namespace
 
 void zuGraphicsManager::beginFrame() {
   zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
   if (!context) return;
   context->beginCommand(nullptr, 0);
+  if (zuGpuProfiler* profiler = frameProfiler()) profiler->beginFrame(context);
 }
 
 int32_t zuGraphicsManager::endFrame() {
   zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
   if (!context) return 0;
   if (!context->work(context->currentIndex()).recording) return 0;
+  if (zuGpuProfiler* profiler = frameProfiler()) profiler->endFrame(context);
   context->endCommand();
   return context->submit();
 }

@@ -20,6 +20,7 @@
 #include "zu/gfw/testprimitiveset.h"
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/externalmovieplayer.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/gfx/lightmanager.h"
@@ -282,11 +283,13 @@ struct WithdrawDraws final : zuPrimitiveVisitor {
 // camera's view and a projection without aspect ratio (the same scale on both axes).
 void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::draw3D");
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::draw3D");
   if (!camera) return;
   if (!root)
     for (root = camera->owner(); root && root->parent();) root = root->parent();
   {
+    zuGpuProfileScope mainProfile(context, "zu::gfw::zuRenderer::drawMain");
     zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
     drawLights_(camera);
     ::zuPBRRenderingPass* p = pass();
@@ -398,6 +401,7 @@ void zuRenderer::drawEffect(uint32_t layer) {
 // What was copied into a rectangle is submitted at once.
 void zuRenderer::copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::copyToBackBuffer");
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
   ::zuPBRRenderingPass* p = pass();
   if (!p) return;
@@ -411,6 +415,7 @@ void zuRenderer::copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t h
 
 void zuRenderer::copyToBackBuffer() {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::copyToBackBuffer");
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
   if (::zuPBRRenderingPass* p = pass()) p->copyToBackBuffer(device());
 }
@@ -418,12 +423,14 @@ void zuRenderer::copyToBackBuffer() {
 void zuRenderer::copyToTexture(zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
                                int32_t b) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::copyToTexture");
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
   if (::zuPBRRenderingPass* p = pass()) p->copyToTexture(device(), texture, x, y, width, height, a != 0, b != 0);
 }
 
 void zuRenderer::copyToTexture(zvkTextureData* texture, uint8_t flag, int32_t value) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::copyToTexture");
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
   if (::zuPBRRenderingPass* p = pass()) p->copyToTexture(device(), texture, flag != 0, value != 0);
 }

@@ -12,6 +12,7 @@
 #include "zu/gfw/renderer.h"
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -150,6 +151,7 @@ void zuRenderer::drawNodeAxes(zu::sg::zuNode* root) {
 void zuRenderer::drawLights_(zuCameraPiece* camera) {
   ::zuPBRRenderingPass* p = pass();
   if (!settings_.showLights || !debugRenderer_ || !camera || !p) return;
+  zuGpuProfileScope profile(device() ? device()->getBackBufferContext() : nullptr, "zu::gfw::zuRenderer::drawLights_");
   zuDebugMarkerScope scope(device() ? device()->getBackBufferContext() : nullptr, "zu::gfw::zuRenderer::drawLights_");
   const zuVector& eye = camera->eye();
   const zuVector& aim = camera->aim();
@@ -177,6 +179,7 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
   if (!debugRenderer_ || !debugRenderingPass_ || !camera || !d || !p) return;
   zuContext* context = d->getBackBufferContext();
   if (!context || !context->work(context->currentIndex()).recording) return;
+  zuGpuProfileScope profile(context, "zu::gfw::zuRenderer::drawDebug3D");
   zuDebugMarkerScope scope(context, "zu::gfw::zuRenderer::drawDebug3D");
   const zu::sg::zuMatrix view = camera->viewMatrix();
   zu::sg::zuMatrix inverseView = zu::sg::zuMatrix::identity();
