@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,15 +113,24 @@ private:
   const zuBuiltinCubemapForm form_ = zuBuiltinCubemapForm::RGBA16F;
 };
 
-// gfx_pbrframe_bench's plain frame; draw() records it (as the frame loop does, with the profiler's
-// frame while the profiler is on), submits it and waits for the GPU.
+// gfx_pbrframe_bench's plain frame (with `ssaoScene`, gfx_ssao_bench's: two cubes and a sphere on
+// the lit set, the occlusion on at the camera's default values); draw() records it (as the frame loop
+// does, with the profiler's frame while the profiler is on, and `extra` after the frame's own steps),
+// submits it and waits for the GPU.
 class PlainFrame {
 public:
-  PlainFrame() : d_(plainFrameDevice()), frame_(&d_, kPlainFrameWidth, kPlainFrameHeight) {
+  explicit PlainFrame(bool ssaoScene = false) : d_(plainFrameDevice()), frame_(&d_, kPlainFrameWidth, kPlainFrameHeight) {
+    if (ssaoScene) frame_.addCubesAndSphere();
     setPlainFrameSwitches(frame_.pass());
+    if (ssaoScene) {
+      zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+      const float settings[zu::gfw::zuSSAOSettingsCount] = {2.0f, 0.5f, 1.0f, 15.0f, 0.3f, 0.1f, 0.1f, 0.125f};
+      setup.setSSAOSettings(settings);
+      setup.setSwitch(zu::gfw::zuPassSwitch::SSAO, true);
+    }
   }
 
-  void draw() {
+  void draw(const std::function<void(zuContext*)>& extra = {}) {
     zuContext* context = d_.getBackBufferContext();
     zuGpuProfiler* profiler = zuGpuProfiler::instance();
     const bool profiling = profiler && profiler->enabled;
@@ -129,6 +139,7 @@ public:
     frame_.pass().beginFrameSetUp();
     frame_.pass().execute(&d_, nullptr);
     frame_.pass().copyToBackBuffer(&d_);
+    if (extra) extra(context);
     if (profiling) profiler->endFrame(context);
     context->endCommand();
     submitAndPresent(d_);
@@ -139,6 +150,9 @@ public:
     const zvkExtent3D extent{1, 1, 1};
     zvkReadTexture(d_.getBackBufferTexture()->getZvkTexture(), &sub, &offset, &extent, 4, &texel);
   }
+
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
 
 private:
   zuDevice& d_;
@@ -335,6 +349,196 @@ void CubeSampling(benchmark::State& state) {
   state.counters["factor"] = median(bc6h) / median(rgba16f);
 }
 BENCHMARK(CubeSampling)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The profiler's split of `frames` frames of `scene` (each drawn with `extra`), RGBA16F cube maps.
+gpuprofile::SplitTable profiledFrames(PlainFrame& scene, int frames, const std::function<void(zuContext*)>& extra = {}) {
+  gpuprofile::SplitTable split;
+  zuGpuProfiler* profiler = zuGpuProfiler::instance();
+  if (!profiler) return split;
+  profiler->enabled = true;
+  scene.draw(extra);
+  for (int i = 0; i < frames; ++i) {
+    scene.draw(extra);
+    split.add(gpuprofile::lastFrame(*profiler));
+  }
+  profiler->enabled = false;
+  return split;
+}
+
+// gfx_ssao_bench's frame with the occlusion and its blur (the frame's "SSAO" step), RGBA16F cube
+// maps: the step's GPU time from the profiler, in frames without it (the frame's "Total" less the step).
+void SSAOInPlainFrames(benchmark::State& state) {
+  CubemapForm form(true);
+  PlainFrame scene(true);
+  for (int warm = 0; warm < 3; ++warm) scene.draw();
+  std::vector<double> ssao, rest;
+  for (auto _ : state) {
+    gpuprofile::SplitTable split = profiledFrames(scene, 1);
+    const double step = split.gpuOf("SSAO"), total = split.rows() ? split.medianGpu(0) : -1;
+    state.SetIterationTime(std::max(total, 0.0) * 1e-3);
+    ssao.push_back(step);
+    rest.push_back(total - step);
+  }
+  state.counters["ssao_ms"] = median(ssao);
+  state.counters["rest_ms"] = median(rest);
+  state.counters["plain_frames"] = median(ssao) / median(rest);
+  profiledFrames(scene, 5).print("The frame with the occlusion and its blur, RGBA16F cube maps");
+}
+BENCHMARK(SSAOInPlainFrames)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Hi-Z builder's eight level draws over the pass's pyramid (holder render target 9) recorded after
+// the plain frame (RGBA16F cube maps) in its profiler frame: the build's GPU time in plain frames.
+void HiZBuildInPlainFrames(benchmark::State& state) {
+  CubemapForm form(true);
+  PlainFrame scene;
+  zuToolkitTask* builder = scene.pass().getTask(zuPBRRenderingPass::kHiZBuilderTask);
+  const auto build = [&](zuContext* context) {
+    zuGpuProfileScope scope(context, "Hi-Z build");
+    builder->render(&scene.device(), context, nullptr);
+  };
+  for (int warm = 0; warm < 3; ++warm) scene.draw(build);
+  std::vector<double> hiz, rest;
+  for (auto _ : state) {
+    gpuprofile::SplitTable split = profiledFrames(scene, 1, build);
+    const double step = split.gpuOf("Hi-Z build"), total = split.rows() ? split.medianGpu(0) : -1;
+    state.SetIterationTime(std::max(step, 0.0) * 1e-3);
+    hiz.push_back(step);
+    rest.push_back(total - step);
+  }
+  state.counters["hiz_ms"] = median(hiz);
+  state.counters["plain_ms"] = median(rest);
+  state.counters["plain_frames"] = median(hiz) / median(rest);
+}
+BENCHMARK(HiZBuildInPlainFrames)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor a pass's own formula sets: layers into R32F targets of the pass's sizes, each pixel
+// making the formula's count of depth reads (texelFetch of an R32F texture, scattered over a 32-pixel
+// disc as a kernel's taps are) and summing them.
+struct FetchLayer {
+  int width, height;       // the target texture
+  int viewWidth, viewHeight;
+  int fetches;
+};
+
+class FetchLayers {
+public:
+  explicit FetchLayers(std::vector<FetchLayer> layers) : layers_(std::move(layers)) {
+    glCreateTextures(GL_TEXTURE_2D, 1, &depth_);
+    glTextureStorage2D(depth_, 1, GL_R32F, 2048, 1024);
+    const float half = 0.5f;
+    glClearTexImage(depth_, 0, GL_RED, GL_FLOAT, &half);
+    const char* vs =
+        "#version 450\nout gl_PerVertex { vec4 gl_Position; };\n"
+        "void main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2); gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n";
+    vertex_ = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &vs);
+    glCreateVertexArrays(1, &vertexArray_);
+    for (const FetchLayer& l : layers_) {
+      GLuint target = 0, framebuffer = 0, pipeline = 0;
+      glCreateTextures(GL_TEXTURE_2D, 1, &target);
+      glTextureStorage2D(target, 1, GL_R32F, l.width, l.height);
+      glCreateFramebuffers(1, &framebuffer);
+      glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+      const std::string fs = "#version 450\nlayout(binding = 0) uniform sampler2D depth;\nlayout(location = 0) out float o;\n"
+                             "void main() {\n  ivec2 p = ivec2(gl_FragCoord.xy);\n  float sum = 0.0;\n"
+                             "  for (int i = 0; i < " + std::to_string(l.fetches) + "; ++i) {\n"
+                             "    float a = float(i) * 2.39996, r = 32.0 * sqrt(float(i + 1) / " + std::to_string(l.fetches) + ".0);\n"
+                             "    sum += texelFetch(depth, clamp(p + ivec2(r * cos(a), r * sin(a)), ivec2(0), ivec2(2047, 1023)), 0).r;\n"
+                             "  }\n  o = sum;\n}\n";
+      const char* text = fs.c_str();
+      const GLuint fragment = glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &text);
+      glCreateProgramPipelines(1, &pipeline);
+      glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex_);
+      glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, fragment);
+      targets_.push_back(target);
+      framebuffers_.push_back(framebuffer);
+      pipelines_.push_back(pipeline);
+      fragments_.push_back(fragment);
+    }
+  }
+  ~FetchLayers() {
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      glDeleteProgramPipelines(1, &pipelines_[i]);
+      glDeleteProgram(fragments_[i]);
+      glDeleteFramebuffers(1, &framebuffers_[i]);
+      glDeleteTextures(1, &targets_[i]);
+    }
+    glDeleteProgram(vertex_);
+    glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteTextures(1, &depth_);
+  }
+  double draw() {
+    const auto t0 = Clock::now();
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(vertexArray_);
+    glBindTextureUnit(0, depth_);
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[i]);
+      glViewport(0, 0, layers_[i].viewWidth, layers_[i].viewHeight);
+      glBindProgramPipeline(pipelines_[i]);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glFinish();
+    return seconds(t0, Clock::now());
+  }
+
+private:
+  std::vector<FetchLayer> layers_;
+  std::vector<GLuint> targets_, framebuffers_, pipelines_, fragments_;
+  GLuint depth_ = 0, vertex_ = 0, vertexArray_ = 0;
+};
+
+// The layers against the plain frame (RGBA16F cube maps), interleaved frame by frame: their floor in
+// plain frames.
+void timeAgainstPlainFrame(benchmark::State& state, std::vector<FetchLayer> layers) {
+  if (!FloorContext::get().ok()) return state.SkipWithError("no GL context for the floor");
+  CubemapForm form(true);
+  PlainFrame real;
+  std::unique_ptr<FetchLayers> floor;
+  FloorContext::get().run([&] { floor = std::make_unique<FetchLayers>(std::move(layers)); });
+  const auto floorDraw = [&] {
+    double s = 0;
+    FloorContext::get().run([&] { s = floor->draw(); });
+    return s;
+  };
+  for (int warm = 0; warm < 3; ++warm) {
+    real.draw();
+    floorDraw();
+  }
+  std::vector<double> reals, floors, shares;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    real.draw();
+    const double r = seconds(t0, Clock::now());
+    const double f = floorDraw();
+    state.SetIterationTime(f);
+    reals.push_back(r);
+    floors.push_back(f);
+    shares.push_back(f / r);
+  }
+  FloorContext::get().run([&] { floor.reset(); });
+  state.counters["plain_ms"] = median(reals) * 1e3;
+  state.counters["floor_ms"] = median(floors) * 1e3;
+  state.counters["plain_frames"] = median(shares);
+}
+
+// The occlusion's formula: at every pixel of the 1280 x 720 target (the one-channel R32F "SSAO
+// Target" of 2048 x 1024) a read of the depth for each of its 64 kernel vectors that lies on the
+// normal's side (half of them, on average: 32), with the pixel's own three G-buffer reads; its blur's:
+// 16 taps of the image and 16 of the depth around the centre's three reads, in each of its two passes.
+void SSAOMathsFloor(benchmark::State& state) {
+  timeAgainstPlainFrame(state, {{2048, 1024, 1280, 720, 35}, {2048, 1024, 1280, 720, 35}, {2048, 1024, 1280, 720, 35}});
+}
+BENCHMARK(SSAOMathsFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Hi-Z build's: levels 1 to 8 of the 512 x 256 pyramid, four reads a texel, one draw a level.
+void HiZMathsFloor(benchmark::State& state) {
+  std::vector<FetchLayer> levels;
+  for (int level = 1; level < 9; ++level)
+    levels.push_back({std::max(512 >> level, 1), std::max(256 >> level, 1), std::max(512 >> level, 1),
+                      std::max(256 >> level, 1), 4});
+  timeAgainstPlainFrame(state, std::move(levels));
+}
+BENCHMARK(HiZMathsFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
