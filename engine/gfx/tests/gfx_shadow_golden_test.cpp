@@ -2,12 +2,14 @@
 // a sphere on the textured floor, the sun from above, behind and to the left, drawn through the
 // pass's frame with four cascades for each of the six filters and with one cascade, copied onto the
 // back buffer and compared with their reviewed pictures; the light shaft through those shadow maps,
-// the shadow colour correction through their resolve and the volumetric fog in their light; and the
-// four layers of the shadow depth array read back after a frame, side by side.
+// the shadow colour correction through their resolve and the volumetric fog in their light; the
+// four layers of the shadow depth array read back after a frame, side by side; and the sun's bias
+// values of the scene viewer's sky preset on a box and a sphere and on the sky scene's turning craft.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -201,21 +203,23 @@ TEST_F(ShadowGoldenTest, TheFourCascadeLayersReadBack) {
 struct PresetShadowValues {
   float biasScale = 0.001f;
   float softShadow[3] = {0.0f, 10.0f, 0.25f};
+  float lightDirection[3] = {0.0f, -1.0f, 0.0f};
 };
 PresetShadowValues skyPresetShadowValues() {
   PresetShadowValues v;
   std::ifstream in(std::string(QEL_VIEW_DATA_DIR) + "/presets/sky3d.yaml");
   EXPECT_TRUE(in.good());
   std::string line;
+  const auto readList = [](std::string list, float* out, int count) {
+    for (char& c : list)
+      if (c == '[' || c == ']' || c == ',') c = ' ';
+    std::istringstream values(list);
+    for (int i = 0; i < count; ++i) values >> out[i];
+  };
   while (std::getline(in, line)) {
     if (line.rfind("shadowBiasScale:", 0) == 0) v.biasScale = std::stof(line.substr(16));
-    if (line.rfind("softShadowParams:", 0) == 0) {
-      std::string list = line.substr(17);
-      for (char& c : list)
-        if (c == '[' || c == ']' || c == ',') c = ' ';
-      std::istringstream values(list);
-      for (float& f : v.softShadow) values >> f;
-    }
+    if (line.rfind("softShadowParams:", 0) == 0) readList(line.substr(17), v.softShadow, 3);
+    if (line.rfind("lightDirection:", 0) == 0) readList(line.substr(15), v.lightDirection, 3);
   }
   return v;
 }
@@ -295,6 +299,7 @@ TEST_F(ShadowAcneTest, SunFacingSurfacesOfABoxAndASphereAreLitAtThreeSunHeights)
       if (nl <= 0.2f) continue;
       ++facing;
       if (shadow[p] < 0.5f) ++dark;
+
     }
     EXPECT_GT(facing, 1000u);
     EXPECT_EQ(dark, 0u) << "of " << facing << " sun-facing pixels";
@@ -309,6 +314,184 @@ TEST_F(ShadowAcneTest, SunFacingSurfacesOfABoxAndASphereAreLitAtThreeSunHeights)
   }
   zvk::testing::compareWithReference(tiled, kWidth * 3, kHeight, reference("shadow_acne_sun_heights.png"),
                                      "shadow_acne_sun_heights.png");
+}
+
+
+// The sky scene's craft as the viewer draws it: its baked model at (0, 2.6, 0) over a ground as wide as
+// the sky scene's (four cascades of 1024 texels, PCF, the far clip plane at 600), seen from the scene
+// file's camera, in the sky preset's sun with the preset's bias values, turned in nine steps of 40
+// degrees as it turns in the viewer. The hull is a low-poly mesh with smooth normals: where its
+// normal faces the sun (N.L above 0.2) the facets next to the point may already stand between it and
+// the sun, and without enough depth bias the hull shadows itself there in dark dashes and specks along
+// its creases and curves. Whether a pixel is in a shadow the craft really casts on itself (a wing on
+// the fuselage, the fin) is found here by rays towards the sun against the triangles of the craft's
+// source file: five rays from a cross of 0.06 units about the pixel's point, each starting 0.25 units
+// towards the sun (past the neighbouring facets); a pixel none of whose rays meets the hull is lit.
+struct CraftHull {
+  std::vector<std::array<float, 3>> vertices;
+  std::vector<std::array<uint32_t, 3>> triangles;
+};
+CraftHull readCraftHull() {
+  CraftHull hull;
+  std::ifstream in(std::string(QEL_BAKED_SCENES_DIR) + "/src/sky_craft.obj");
+  EXPECT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string tag;
+    fields >> tag;
+    if (tag == "v") {
+      std::array<float, 3> v{};
+      fields >> v[0] >> v[1] >> v[2];
+      hull.vertices.push_back(v);
+    } else if (tag == "f") {
+      std::array<uint32_t, 3> t{};
+      for (uint32_t& index : t) {
+        std::string corner;   // "v/vt/vn"
+        fields >> corner;
+        index = uint32_t(std::stoul(corner) - 1);
+      }
+      hull.triangles.push_back(t);
+    }
+  }
+  return hull;
+}
+// Whether the ray from `o` along `d` meets a triangle of `v` (the hull's vertices in the world).
+bool rayMeetsHull(const CraftHull& hull, const std::vector<std::array<float, 3>>& v, const float o[3], const float d[3]) {
+  for (const std::array<uint32_t, 3>& t : hull.triangles) {
+    const std::array<float, 3>&a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+    float e1[3], e2[3], s[3];
+    for (int k = 0; k < 3; ++k) e1[k] = b[k] - a[k], e2[k] = c[k] - a[k], s[k] = o[k] - a[k];
+    const float p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+    const float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (std::fabs(det) < 1e-9f) continue;
+    const float u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+    if (u < 0.0f || u > 1.0f) continue;
+    const float q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+    const float w = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+    if (w < 0.0f || u + w > 1.0f) continue;
+    if ((e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det > 0.0f) return true;
+  }
+  return false;
+}
+
+// At 640 x 360, so that the craft (about a third of the frame's width) covers some 5,000 pixels.
+class CraftShadowTest : public LitSetFrameTest {
+protected:
+  static constexpr uint32_t kWidth = 640, kHeight = 360;
+  void SetUp() override {
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    ASSERT_TRUE(device_->initialise(settings));
+  }
+};
+
+TEST_F(CraftShadowTest, TheHullFacingTheSunIsNotDarkenedByItsOwnFacetsAsItTurns) {
+  frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, false, "lit_set.scn", 1024);
+  constexpr float kCraftHeight = 2.6f;
+  zu::gfx::scene::zuModel* craft =
+      frame_->addModel(std::string(QEL_VIEW_DATA_DIR) + "/sky_craft.fbx.scn", LitSetFrame::placement(0.0f, 1.0f, 0.0f, kCraftHeight, 0.0f));
+  ASSERT_NE(craft, nullptr);
+  const CraftHull hull = readCraftHull();
+  ASSERT_GT(hull.triangles.size(), 200u);
+  zuPBRRenderingPass& pass = frame_->pass();
+  zuPBRRenderPath* path = pass.renderPath(0);
+  const float lo[3] = {-1600.0f, -0.5f, -1600.0f}, hi[3] = {1600.0f, 22.0f, 1600.0f};
+  for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
+  // The sky scene's camera: eye (0, 4.5, 10), aim (0, 3.2, -6), 40 degrees.
+  const float eye[3] = {0.0f, 4.5f, 10.0f}, aim[3] = {0.0f, 3.2f, -6.0f}, fieldOfView = 40.0f * 3.14159265f / 180.0f;
+  constexpr float kNear = 0.1f, kFar = 600.0f;
+  zu::gfw::zuIPBRPassSetup& setup = pass;
+  setup.setEye({eye[0], eye[1], eye[2], 1.0f});
+  setup.setAim({aim[0], aim[1], aim[2], 1.0f});
+  setup.setFieldOfView(fieldOfView);
+  setup.setClipDistances(kNear, kFar);
+  const PresetShadowValues preset = skyPresetShadowValues();
+  pass.setShadowBlur(0.1f, 0.003f, preset.biasScale, preset.softShadow);
+  setup.setShadows(true, false);
+  setup.setShadowFilterMode(2);
+  float toSun[3], length = 0.0f;
+  for (int k = 0; k < 3; ++k) toSun[k] = -preset.lightDirection[k], length += toSun[k] * toSun[k];
+  for (float& c : toSun) c /= std::sqrt(length);
+  const float direction[4] = {-toSun[0], -toSun[1], -toSun[2], 0.0f};
+  pass.setLightDirection(direction);
+
+  // The camera's axes, to find each pixel's point from its linear depth.
+  float forward[3], right[3], up[3];
+  for (int k = 0; k < 3; ++k) forward[k] = aim[k] - eye[k];
+  const float f = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+  for (float& c : forward) c /= f;
+  const float r = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
+  right[0] = -forward[2] / r, right[1] = 0.0f, right[2] = forward[0] / r;
+  up[0] = right[1] * forward[2] - right[2] * forward[1], up[1] = right[2] * forward[0] - right[0] * forward[2],
+  up[2] = right[0] * forward[1] - right[1] * forward[0];
+  const float halfHeight = std::tan(fieldOfView * 0.5f), aspect = float(kWidth) / kHeight;
+
+  zuToolkitResourceHolder* holder = pass.toolkitResources();
+  const auto read = [&](zuTexture* texture, void* out, uint32_t bytes) {
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D at{0, 0, 0};
+    const zvkExtent3D extent{kWidth, kHeight, 1};
+    ASSERT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &at, &extent, bytes, out), zvkSUCCESS);
+  };
+  const size_t n = size_t(kWidth) * kHeight;
+  for (int degrees = 0; degrees < 360; degrees += 40) {
+    SCOPED_TRACE(degrees);
+    const float turn = float(degrees) * 3.14159265f / 180.0f, c = std::cos(turn), s = std::sin(turn);
+    craft->modelMatrix() = LitSetFrame::placement(turn, 1.0f, 0.0f, kCraftHeight, 0.0f);
+    std::vector<std::array<float, 3>> world(hull.vertices.size());
+    for (size_t i = 0; i < world.size(); ++i) {
+      const std::array<float, 3>& v = hull.vertices[i];
+      world[i] = {v[0] * c + v[2] * s, v[1] + kCraftHeight, v[2] * c - v[0] * s};   // as the placement's rows turn it
+    }
+    frame_->render();
+    std::vector<uint32_t> albedo(n), normal(n), record(n);
+    std::vector<float> depth(n), shadow(n);
+    zuRenderBuffer* gbuffer = holder->renderTarget(0);
+    read(gbuffer->attachment(0), albedo.data(), uint32_t(n * 4));
+    read(gbuffer->attachment(1), normal.data(), uint32_t(n * 4));
+    read(gbuffer->attachment(3), record.data(), uint32_t(n * 4));
+    read(gbuffer->attachment(4), depth.data(), uint32_t(n * 4));
+    read(holder->renderTarget(7)->attachment(0), shadow.data(), uint32_t(n * 4));
+    // The floor is the draw at the middle of the bottom row (the ground about 10 units ahead, under
+    // the craft); the craft's draws are the others.
+    const uint32_t floorRecord = record[n - kWidth / 2];
+    ASSERT_TRUE(albedo[n - kWidth / 2] >> 24);
+    size_t facing = 0, castOn = 0, dark = 0;
+    for (size_t p = 0; p < n; ++p) {
+      if (!((albedo[p] >> 24) & 0x1u) || record[p] == floorRecord) continue;   // 0x1: receives shadows
+      float nrm[3], len2 = 0.0f;
+      for (int k = 0; k < 3; ++k) {
+        nrm[k] = std::max(float(int8_t((normal[p] >> (8 * k)) & 0xFFu)) / 127.0f, -1.0f);
+        len2 += nrm[k] * nrm[k];
+      }
+      if (len2 <= 0.0f || (nrm[0] * toSun[0] + nrm[1] * toSun[1] + nrm[2] * toSun[2]) / std::sqrt(len2) <= 0.2f) continue;
+      const float u = (float(p % kWidth) + 0.5f) / kWidth, v = (float(p / kWidth) + 0.5f) / kHeight;
+      const float x = (2.0f * u - 1.0f) * halfHeight * aspect, y = (1.0f - 2.0f * v) * halfHeight;
+      const float d = kNear + depth[p] * (kFar - kNear);
+      bool cast = false;
+      static constexpr float kCross[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (const auto& offset : kCross) {
+        float o[3];
+        for (int k = 0; k < 3; ++k)
+          o[k] = eye[k] + (forward[k] + right[k] * x + up[k] * y) * d + toSun[k] * 0.25f +
+                 (right[k] * offset[0] + up[k] * offset[1]) * 0.06f;
+        if ((cast = rayMeetsHull(hull, world, o, toSun))) break;
+      }
+      if (cast) {
+        ++castOn;
+        continue;
+      }
+      ++facing;
+      if (shadow[p] < 0.5f) ++dark;
+
+    }
+    EXPECT_GT(facing, 800u);
+    EXPECT_GT(castOn, 100u);   // the rays do find the shadows the craft casts on itself
+    EXPECT_EQ(dark, 0u) << "of " << facing << " sun-facing pixels of the hull";
+  }
 }
 
 }  // namespace
