@@ -261,15 +261,41 @@ TEST_F(ModifierPixelsTest, TheGradeBlendsItsThreeRangesThenTheMasterOnTheFlagged
   grade.terminate();
 }
 
-// A white point, black point and gamma at zero make no undefined pixel.
-TEST_F(ModifierPixelsTest, TheGradeWithItsDivisorsAtZeroMakesNoUndefinedPixel) {
+// A white point at zero and a black point at one (1 - black point, the other divisor of the levels,
+// at zero) grade by the smallest divisors the block keeps (1e-4 with their sign): every flagged pixel
+// is the finite grade of those, some 1e16 times its colour, where divisions by zero would have made
+// the program's arithmetic of infinities give zeros or undefined values.
+TEST_F(ModifierPixelsTest, TheGradeWithItsLevelsDivisorsAtZeroGradesByTheSmallestDivisors) {
   makeSource(cycling);
   zuColorGrade grade;
   ASSERT_TRUE(grade.initialize(device_, &states_, &holder_));
   grade.setDrawParameter(records_);
   for (int range = 0; range < 4; ++range) grade.setRange(range, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
   const std::vector<float> got = render(&grade);
-  for (size_t i = 0; i < got.size(); ++i) ASSERT_FALSE(std::isnan(got[i])) << i;
+  const zuConstantBufferColorGrade& b = grade.block();
+  size_t flagged = 0;
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      float c[4], w[4];
+      cycling(x, y, c);
+      const float* g = &got[(size_t(y) * kW + x) * 4];
+      if (!(maskAt(x, y) & kGradeBit)) {
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(g[i], c[i]) << "pixel " << x << ", " << y;
+        continue;
+      }
+      ++flagged;
+      const auto weights = zu::gfx::zuRangeWeights((c[0] + c[1] + c[2]) / 3.0f, b.param1[3][2], b.param1[3][3]);
+      for (int i = 0; i < 3; ++i) {
+        const float r = lerp(lerp(gradeChannel(c[i], b.param0[0], b.param1[0]), gradeChannel(c[i], b.param0[1], b.param1[1]),
+                                  weights.toMiddle),
+                             gradeChannel(c[i], b.param0[2], b.param1[2]), weights.toHigh);
+        w[i] = gradeChannel(r, b.param0[3], b.param1[3]);
+        ASSERT_TRUE(std::isfinite(w[i])) << "the block's divisors, pixel " << x << ", " << y;
+        ASSERT_TRUE(std::isfinite(g[i])) << "pixel " << x << ", " << y << " channel " << i;
+        ASSERT_NEAR(g[i], w[i], 1e-3f * std::fabs(w[i]) + 1e-3f) << "pixel " << x << ", " << y << " channel " << i;
+      }
+    }
+  EXPECT_GT(flagged, 1000u);
   grade.terminate();
 }
 
