@@ -135,6 +135,9 @@ TEST(PatchDownload, HostileServersLeaveTheInstallationAsItWas) {
        [](PatchPublication& p, std::string&) { p.extraEntries["qel/p1.arc"] = {{"elsewhere/evil.txt", "evil"}}; }},
       {"a staged file with another MD5", -11318,
        [](PatchPublication& p, std::string&) { p.listedDigest["c/three.txt"] = md5Hex("something else"); }},
+      // The second archive carries a file the first one staged, of the listed size but other bytes.
+      {"a later archive replacing a staged file", -11318,
+       [](PatchPublication& p, std::string&) { p.extraEntries["qel/p2.arc"] = {{"data/a/one.txt", "one, odd and longer"}}; }},
   };
   for (const HostileCase& hostile : cases) {
     SCOPED_TRACE(hostile.name);

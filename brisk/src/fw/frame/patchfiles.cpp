@@ -316,7 +316,7 @@ int PatchDownloader::downloadArchives() {
   return 0;
 }
 
-int PatchDownloader::stageArchive(const std::string& name) {
+int PatchDownloader::stageArchive(const std::string& name, const std::string& staging) {
   const std::string path = patchFolder() + name;
   const size_t slash = name.rfind('/');
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -333,7 +333,6 @@ int PatchDownloader::stageArchive(const std::string& name) {
   const std::string opened2 = path + ".tmp2";
   if (FileUtil::writeFile(opened2.c_str(), data->data(), int64_t(length), frame_.getFileMode()) < 0)
     return kWriteOpenedFailed;
-  const std::string staging = stagingFolder();
   logPrintf("extract archive %s to %s\n", opened2.c_str(), staging.c_str());
   FileUtil::makeDirectories(staging.c_str(), frame_.getFileMode());
   common::FileArchiver archiver;
@@ -351,7 +350,8 @@ int PatchDownloader::stageArchive(const std::string& name) {
   for (auto it = std::filesystem::recursive_directory_iterator(staging, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (it->is_directory()) continue;
-    const std::string relative = std::filesystem::relative(it->path(), staging).generic_string();
+    // The walk's paths all begin with the folder it was given.
+    const std::string relative = it->path().generic_string().substr(staging.size() + 1);
     const auto found = listed.find(relative);
     bool good = found != listed.end() && it->is_regular_file() &&
                 int64_t(std::filesystem::file_size(it->path())) == found->second->size;
@@ -371,30 +371,37 @@ int PatchDownloader::stageArchive(const std::string& name) {
   return 0;
 }
 
-int PatchDownloader::installStaged() {
-  const std::string staging = stagingFolder() + "/data";
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  if (!std::filesystem::exists(staging)) return 0;
-  for (auto it = std::filesystem::recursive_directory_iterator(staging, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    if (!it->is_directory()) files.push_back(it->path());
-  if (error) return kUnpackFailed;
+int PatchDownloader::installStaged(const std::vector<std::string>& stagedFolders) {
   int64_t moved = 0;
-  for (const auto& file : files) {
-    const std::string target = frame_.dataRoot() + "/" + std::filesystem::relative(file, staging).generic_string();
-    FileUtil::makeParentDirectories(target.c_str(), frame_.getFileMode());
-    if (FileUtil::rename(file.c_str(), target.c_str()) < 0) return kUnpackFailed;
-    watch("move", ++moved);
+  for (const std::string& folder : stagedFolders) {
+    const std::string staging = folder + "/data";
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (!std::filesystem::exists(staging)) continue;
+    for (auto it = std::filesystem::recursive_directory_iterator(staging, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      if (!it->is_directory()) files.push_back(it->path());
+    if (error) return kUnpackFailed;
+    for (const auto& file : files) {
+      const std::string target = frame_.dataRoot() + "/" + file.generic_string().substr(staging.size() + 1);
+      FileUtil::makeParentDirectories(target.c_str(), frame_.getFileMode());
+      if (FileUtil::rename(file.c_str(), target.c_str()) < 0) return kUnpackFailed;
+      watch("move", ++moved);
+    }
   }
   return 0;
 }
 
 int PatchDownloader::unpackArchives() {
   removeFolder(stagingFolder());
+  // Each archive is unpacked into a folder of its own and only what it put there is checked (what
+  // earlier archives staged was checked when they were unpacked); the folders are installed in the
+  // same order, so a file of a later archive replaces one of an earlier archive.
+  std::vector<std::string> stagedFolders;
   for (const std::string& name : toFetch_) {
     watch("unpack", progress_.fileIndex);
-    if (const int r = stageArchive(name); r != 0) {
+    stagedFolders.push_back(stagingFolder() + "/" + std::to_string(stagedFolders.size()));
+    if (const int r = stageArchive(name, stagedFolders.back()); r != 0) {
       removeFolder(stagingFolder());
       return r;
     }
@@ -402,7 +409,7 @@ int PatchDownloader::unpackArchives() {
     ++progress_.fileIndex;
     ++progress_.doneAmount;
   }
-  const int r = installStaged();
+  const int r = installStaged(stagedFolders);
   removeFolder(stagingFolder());
   return r;
 }

@@ -162,10 +162,12 @@ private:
   std::string composeConfirmation();
   // One archive to "<path>.tmp" (resumed when one is there) and renamed to the path: 0 or a code.
   int fetchArchive(const std::string& name, const std::string& path, int64_t expectedSize);
-  // Unpacks one archive into the staging folder and checks what it put there: 0 or a code.
-  int stageArchive(const std::string& name);
-  // Moves every staged file over its target; 0 or a code.
-  int installStaged();
+  // Unpacks one archive into a new folder below the staging folder and checks what it put there: 0 or
+  // a code.
+  int stageArchive(const std::string& name, const std::string& staging);
+  // Moves every file staged under "data/" of those folders over its target, folder by folder in the
+  // order given; 0 or a code.
+  int installStaged(const std::vector<std::string>& stagedFolders);
   std::string stagingFolder() const;
   void watch(const char* stage, int64_t count) const {
     if (stageWatch_) stageWatch_(stage, count);
