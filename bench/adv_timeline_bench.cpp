@@ -2,7 +2,9 @@
 // tracks filled (background, camera, camera rotation, charas and their motions, opacity, movie speed,
 // flash, gaussian, fog, gunfire) and 200 frames pushed, against a 60 fps frame (goal: under 2 %, 0.33
 // ms); the same after 1,000 frames without a reset; the evaluation alone with its allocations (goal:
-// none once warm); and the push of a frame of 20 commands (goal: under 50 us).
+// none once warm, in the evaluations that make no new character: a chara command of the next frame
+// is a new definition and gets a new character of its own, whose allocations are counted apart); and
+// the push of a frame of 20 commands (goal: under 50 us).
 //
 // Windowless instance on llvmpipe: SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1.
 
@@ -20,6 +22,7 @@
 #include "game/player/adv_player.h"
 #include "qel_build_paths.h"
 #include "game/script/adv_script_engine.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
 #include "game/timeline/adv_timeline.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
@@ -132,22 +135,55 @@ BENCHMARK(BM_LaneUpdate200Frames)->Unit(benchmark::kMicrosecond);
 void BM_LaneUpdate1000Frames(benchmark::State& state) { laneFrame(state, 1000); }
 BENCHMARK(BM_LaneUpdate1000Frames)->Unit(benchmark::kMicrosecond);
 
-// The evaluation alone, with the allocations it makes once the scenes hold every object.
+// The characters of both scenes, in name order.
+void charasOf(const AdvTimeline& lane, std::vector<const void*>& out) {
+  out.clear();
+  for (int i = 0; i < 2; ++i) {
+    if (const AdvTimelineScene* layer = lane.layer(i)) {
+      for (const auto& [name, chara] : layer->charas()) out.push_back(chara.get());
+    }
+  }
+}
+
+// The evaluation alone, with the allocations it makes once the scenes hold every object. A chara
+// command of the next frame is a new definition, which gets a new character (with its drawer and
+// texture): allocations/without_new_chara counts the evaluations that make none, and
+// allocations/new_chara what each new character costs.
 void BM_LaneEvaluation(benchmark::State& state) {
   if (!bench.make()) return state.SkipWithError("no instance");
   AdvHolder<AdvTimeline> start = makeLane(200);
   AdvHolder<AdvTimeline> lane = makeLane(200);
   for (int i = 0; i < 120; ++i) lane->update(kFrame);
   int64_t allocations = 0;
+  int64_t plain = 0;
+  int64_t plainAllocations = 0;
+  int64_t newCharas = 0;
+  std::vector<const void*> before, after;
+  before.reserve(64);
+  after.reserve(64);
   for (auto _ : state) {
+    charasOf(*lane, before);
     {
       AllocationCount count;
       lane->update(kFrame);
       allocations += sAllocations;
+      charasOf(*lane, after);
+      int64_t made = 0;
+      // The names stay the same; a character replaced under its name is a new one (made before the
+      // one it replaces is released, so never at its address).
+      for (size_t i = 0; i < after.size(); ++i) made += i >= before.size() || after[i] != before[i] ? 1 : 0;
+      newCharas += made;
+      if (made == 0) {
+        ++plain;
+        plainAllocations += sAllocations;
+      }
     }
     rewindWhenDone(state, *lane, *start);
   }
   state.counters["allocations/evaluation"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+  state.counters["allocations/without_new_chara"] = benchmark::Counter(plain ? double(plainAllocations) / double(plain) : 0.0);
+  state.counters["allocations/new_chara"] =
+      benchmark::Counter(newCharas ? double(allocations - plainAllocations) / double(newCharas) : 0.0);
 }
 BENCHMARK(BM_LaneEvaluation)->Unit(benchmark::kMicrosecond);
 

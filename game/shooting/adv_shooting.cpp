@@ -7,6 +7,7 @@
 #include "game/scene/draw/adv_geometry.h"
 #include "game/scene/draw/adv_image_source.h"
 #include "game/scene/objects/adv_camera.h"
+#include "game/script/adv_script_engine.h"
 
 namespace brisk::game {
 
@@ -134,7 +135,16 @@ void AdvShooting::setEnvironment(ScenarioCommand* node) {
     return;
   }
   environment_ = static_cast<const ShootingEnvParams&>(*env);
-  AdvImageSource* image = player_ ? player_->findImageSource(player_->buildParticlePath(node, env->image), false) : nullptr;
+  // The lane hands the same key over every frame: its path is built again only when the script or the
+  // image name differ from the last one's.
+  const std::string& script = node->script ? node->script->name : kNoScript;
+  if (!environmentPathBuilt_ || script != environmentScript_ || env->image != environmentImage_) {
+    environmentPath_ = player_ ? player_->buildParticlePath(node, env->image) : std::string();
+    environmentScript_ = script;
+    environmentImage_ = env->image;
+    environmentPathBuilt_ = true;
+  }
+  AdvImageSource* image = player_ ? player_->findImageSource(environmentPath_, false) : nullptr;
   for (Pass& pass : passes_) {
     if (pass.image.get() == image) continue;
     pass.image = AdvRef<AdvImageSource>(image);

@@ -119,6 +119,12 @@ class AdvShooting : public AdvCounted {
   AdvPlayer* player_;
   ScenarioCommand* begin_ = nullptr;
   ShootingEnvParams environment_;
+  // The particle image path of the last environment key, with the script and image name it was built from.
+  static inline const std::string kNoScript;
+  bool environmentPathBuilt_ = false;
+  std::string environmentScript_;
+  std::string environmentImage_;
+  std::string environmentPath_;
   std::map<int32_t, ShootingBulletParams> channels_;
   bool active_ = false;
   bool capReported_ = false;

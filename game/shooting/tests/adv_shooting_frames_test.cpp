@@ -218,6 +218,28 @@ TEST_F(AdvShootingFrames, GunfireWithFlaresAndSparksAfterThirtyFrames) {
   expectFrame(target, "gunfire_frame.png");
 }
 
+// The particle image follows the scenario folder of the environment key handed over, frame after frame.
+TEST_F(AdvShootingFrames, EveryEnvironmentKeyTakesTheParticleImageOfItsScenario) {
+  shooting = AdvRef<AdvShooting>(new AdvShooting(&player));
+  auto* demo = commands.make<ShootingEnvCommand>("<shooting_env/>");
+  const std::shared_ptr<ScenarioCommand> script =
+      player.scriptEngine->loadScript("other/scr/env.xml", "<node><shooting_env/></node>");
+  auto* other = dynamic_cast<ShootingEnvCommand*>(script ? script->getFirstChild() : nullptr);
+  ASSERT_NE(other, nullptr);
+  other->readParameters();
+  const std::string demoPath = player.buildParticlePath(demo, "glarebullet");
+  const std::string otherPath = player.buildParticlePath(other, "glarebullet");
+  ASSERT_NE(demoPath, otherPath);
+  addImage(demoPath, "demo/particle/glarebullet.png", glowPicture(8));
+  addImage(otherPath, "other/particle/glarebullet.png", glowPicture(16));
+  for (ScenarioCommand* key : {static_cast<ScenarioCommand*>(demo), static_cast<ScenarioCommand*>(demo),
+                               static_cast<ScenarioCommand*>(other), static_cast<ScenarioCommand*>(demo)}) {
+    shooting->setEnvironment(key);
+    const AdvImageSource* expected = player.loadedImages[key == demo ? demoPath : otherPath].get();
+    for (size_t pass = 0; pass < AdvShooting::kPassCount; ++pass) EXPECT_EQ(shooting->pass(pass).image.get(), expected);
+  }
+}
+
 TEST_F(AdvShootingFrames, AFullPassDrawsSixtyOneBlocks) {
   shooting = AdvRef<AdvShooting>(new AdvShooting(&player));
   shooting->setEnvironment(commands.make<ShootingEnvCommand>("<shooting_env gravity='0'/>"));
