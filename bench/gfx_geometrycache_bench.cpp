@@ -2,10 +2,12 @@
 // (the baker's waving grid), read by the buffering thread and its read pool while the render thread
 // sleeps out each frame's budget. Measured: the render thread's wait for the current frames in each
 // frame's transfer (goal: a mean under 0.1 ms per frame). Without a device the transfer is the wait
-// and its bookkeeping only.
+// and its bookkeeping only. read_cpu_ms is the reads' work a frame (the buffering thread and the read
+// pool): what the machine must give them within a frame for the wait to stay at its bookkeeping.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +49,12 @@ std::vector<std::string> cacheFiles(const fs::path& dir) {
   return out;
 }
 
+double cpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_FourPlayersAt30FpsRenderThreadWait(benchmark::State& state) {
   zuLogSetLevelThreshold(zuLOG_ERROR);
   const fs::path dir = fs::temp_directory_path() / ("gc_bench_" + std::to_string(getpid()));
@@ -65,6 +73,8 @@ void BM_FourPlayersAt30FpsRenderThreadWait(benchmark::State& state) {
   }
   manager.update();
   const auto frameTime = std::chrono::microseconds(33333);
+  const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   auto next = std::chrono::steady_clock::now();
   double waited = 0;
   uint64_t frames = 0;
@@ -81,7 +91,10 @@ void BM_FourPlayersAt30FpsRenderThreadWait(benchmark::State& state) {
     next += frameTime;
     std::this_thread::sleep_until(next);
   }
+  // The buffering thread's and the read pool's work: the process's CPU time less this thread's.
+  const double readSeconds = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
   state.counters["mean_wait_ms"] = frames ? 1000.0 * waited / double(frames) : 0.0;
+  state.counters["read_cpu_ms"] = frames ? 1000.0 * readSeconds / double(frames) : 0.0;
   state.counters["skipped"] = double(manager.skippedTransfers());
   for (zuGeometryCachePlayer* p : players) manager.destroyGeometryCache(p);
   manager.update();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,13 +427,13 @@ TEST_F(GeometryCacheTest, AStalledReaderCostsTheRenderThreadOnlyTheBoundedWait) 
   ASSERT_TRUE(zuFileHooks::install(GatedFiles::hooks()));
   zuGeometryCachePlayer* player = manager_->createGeometryCache(write("gated.cba", rawThreeFrames().bytes()).c_str());
   ASSERT_NE(player, nullptr);
-  // While frame 0 shows, frames 0 and 1 are read ahead; frame 2 is read only once it is due.
-  show(player, 0);
+  // Once frame 0 is on the GPU, frames 1 and 2 are read ahead: the read of frame 2 stalls.
   GatedFiles::setShut(true, long(player->frame(2).offset));
+  show(player, 0);
+  GatedFiles::waitForReader();
   manager_->setTransferWaitLimit(std::chrono::milliseconds(2));
   player->setCurrentFrame(2);
   manager_->update();
-  GatedFiles::waitForReader();
   const uint64_t skippedBefore = manager_->skippedTransfers();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) manager_->transfer(nullptr);
@@ -451,24 +452,57 @@ TEST_F(GeometryCacheTest, AStalledReaderCostsTheRenderThreadOnlyTheBoundedWait) 
 }
 
 TEST_F(GeometryCacheTest, AHiddenPlayerIsNeitherReadNorTransferred) {
-  zuGeometryCachePlayer* player = manager_->createGeometryCache(write("hidden.cba", rawThreeFrames().bytes()).c_str());
+  zuGeometryCachePlayer* player = manager_->createGeometryCache((kBaked / "wave.cba").c_str());
   ASSERT_NE(player, nullptr);
+  ASSERT_GE(player->frameCount(), 5u);
   show(player, 0);
+  const uint32_t indices = player->indexCount();
   player->setActive(false);
-  // Reads already under way end first; frame 2 was not among them (only 0 and 1 are read ahead).
+  // Reads already under way end first; frame 4 was not among them (only 1 and 2 are read ahead).
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  player->setCurrentFrame(2);
+  player->setCurrentFrame(4);
   for (int i = 0; i < 20; ++i) {
     manager_->update();
     manager_->transfer(nullptr);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(player->lastTransferredFrame(), 0);
-  EXPECT_NE(player->readBuffer(0).frameIndex.load(), 2);
-  EXPECT_NE(player->readBuffer(1).frameIndex.load(), 2);
-  EXPECT_EQ(player->indexCount(), 6u);
+  EXPECT_NE(player->readBuffer(0).frameIndex.load(), 4);
+  EXPECT_NE(player->readBuffer(1).frameIndex.load(), 4);
+  EXPECT_EQ(player->indexCount(), indices);
   player->setActive(true);
-  show(player, 2);
+  show(player, 4);
+  manager_->destroyGeometryCache(player);
+}
+
+// The frames to come, never the one already on the GPU: after each frame's transfer the two buffers
+// come to hold the next two frames, through the loop's end; a jump drops what the clock passed.
+TEST_F(GeometryCacheTest, TheReadBuffersHoldTheNextTwoFramesOnceTheCurrentOneIsUp) {
+  zuGeometryCachePlayer* player = manager_->createGeometryCache((kBaked / "wave.cba").c_str());
+  ASSERT_NE(player, nullptr);
+  const int32_t n = int32_t(player->frameCount());
+  ASSERT_GE(n, 5);
+  const auto held = [&] {
+    std::set<int32_t> frames;
+    for (int b = 0; b < 2; ++b)
+      if (player->readBuffer(b).ready.load()) frames.insert(player->readBuffer(b).frameIndex.load());
+    return frames;
+  };
+  const auto settled = [&](const std::set<int32_t>& wanted) {
+    for (int i = 0; i < 500 && held() != wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return held();
+  };
+  std::vector<int32_t> frames;
+  for (int32_t f = 0; f < n; ++f) frames.push_back(f);
+  frames.push_back(0);
+  frames.push_back(3);  // frames 1 and 2, read ahead, are passed over
+  for (int32_t frame : frames) {
+    SCOPED_TRACE(frame);
+    show(player, frame);
+    const std::set<int32_t> next = {(frame + 1) % n, (frame + 2) % n};
+    EXPECT_EQ(settled(next), next);
+  }
+  EXPECT_EQ(manager_->skippedTransfers(), 0u);
   manager_->destroyGeometryCache(player);
 }
 

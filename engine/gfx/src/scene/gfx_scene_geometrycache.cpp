@@ -230,12 +230,19 @@ void zuGeometryCachePlayer::advance(int32_t delta) {
   setCurrentFrame(int32_t(frame));
 }
 
+// The first of the two frames the read buffers should hold: the current frame, or the one after it
+// once the current frame is on the GPU (reading it again would only delay the next one).
+int32_t zuGeometryCachePlayer::firstFrameToRead(int32_t current) const {
+  return lastTransferredFrame() == current ? int32_t((int64_t(current) + 1) % frameCount_) : current;
+}
+
 bool zuGeometryCachePlayer::needsRead() const {
   if (!active() || frameCount_ == 0) return false;
   const int32_t a = currentFrame();
   if (a < 0) return false;
+  const int32_t first = firstFrameToRead(a);
   for (int i = 0; i < 2; ++i) {
-    const int32_t c = int32_t((int64_t(a) + i) % frameCount_);
+    const int32_t c = int32_t((int64_t(first) + i) % frameCount_);
     if (readBuffers_[0].frameIndex.load(std::memory_order_acquire) != c &&
         readBuffers_[1].frameIndex.load(std::memory_order_acquire) != c)
       return true;
@@ -246,26 +253,31 @@ bool zuGeometryCachePlayer::needsRead() const {
 void zuGeometryCachePlayer::readOneFrame() {
   if (!active() || frameCount_ == 0) return;
   const int32_t a = currentFrame();
-  const int32_t b = lastTransferredFrame();
   if (a < 0) return;
+  const int32_t first = firstFrameToRead(a);
   ReadBuffer* target = nullptr;
   int32_t c = -1;
   for (int i = 0; i < 2 && !target; ++i) {
-    c = int32_t((int64_t(a) + i) % frameCount_);
+    c = int32_t((int64_t(first) + i) % frameCount_);
     if (readBuffers_[0].frameIndex.load(std::memory_order_acquire) == c ||
         readBuffers_[1].frameIndex.load(std::memory_order_acquire) == c)
       continue;
-    for (ReadBuffer& buffer : readBuffers_) {
-      const int32_t h = buffer.frameIndex.load(std::memory_order_acquire);
-      // The buffer of the current frame, and one that holds a frame about to be shown, are kept.
-      const bool eligible = h == -1 || (h != a && !(h > b && std::abs(h - c) <= 2));
-      if (!eligible || buffer.copyingFlag.load(std::memory_order_acquire)) continue;
-      int32_t expected = 0;
-      if (!buffer.claim.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) continue;
-      buffer.ready.store(0, std::memory_order_release);
-      buffer.frameIndex.store(c, std::memory_order_release);
-      target = &buffer;
-      break;
+    // An empty buffer first, then one that holds neither of the two frames wanted: a frame the clock
+    // has passed (or jumped over) is dropped, the other wanted frame is kept, also across the loop's
+    // end where the next frame is frame 0.
+    const int32_t second = int32_t((int64_t(first) + 1) % frameCount_);
+    for (int pass = 0; pass < 2 && !target; ++pass) {
+      for (ReadBuffer& buffer : readBuffers_) {
+        const int32_t h = buffer.frameIndex.load(std::memory_order_acquire);
+        const bool eligible = pass == 0 ? h == -1 : h != first && h != second;
+        if (!eligible || buffer.copyingFlag.load(std::memory_order_acquire)) continue;
+        int32_t expected = 0;
+        if (!buffer.claim.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) continue;
+        buffer.ready.store(0, std::memory_order_release);
+        buffer.frameIndex.store(c, std::memory_order_release);
+        target = &buffer;
+        break;
+      }
     }
   }
   if (!target) return;

@@ -163,6 +163,7 @@ private:
   friend class zuGeometryCacheManager;
   zuGeometryCachePlayer() = default;
 
+  int32_t firstFrameToRead(int32_t current) const;
   bool needsRead() const;
   // Reads the current frame or the next one into a free buffer (a read job).
   void readOneFrame();
