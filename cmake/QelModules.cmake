@@ -109,19 +109,20 @@ function(qel_precompile_library_headers target)
   endif()
 endfunction()
 
-# Unity groups of the libraries: the sources of one folder fall into QEL_LIBRARY_UNITY_GROUPS groups,
-# and each group of two or more is compiled as one source that includes its members, so the headers
-# they share are parsed once a group instead of once a file (a library source is short and spends
-# about two thirds of its compile in its headers). A source's group is its folder and the MD5 of its
-# file name modulo the group count: a new file joins one group and moves no other.
-# The count: six folders (engine/foundation/src, runtime/tov/src, gui/core, platform/gpu,
+# Unity groups of the libraries: the sources of one folder fall into groups of about
+# QEL_LIBRARY_UNITY_GROUP_SOURCES (a folder of n sources into ceil(n / 16) groups), and each group of
+# two or more is compiled as one source that includes its members, so the headers they share are
+# parsed once a group instead of once a file (a library source is short and spends about two thirds
+# of its compile in its headers). A source's group is its folder and the MD5 of its file name modulo
+# the folder's group count: a new file joins one group and moves no other, unless it takes the
+# folder past a multiple of 16.
+# The size: six folders (engine/foundation/src, runtime/tov/src, gui/core, platform/gpu,
 # game/script, engine/gfx/src/core) compiled in groups of 2, 4, 8 and 16 took 0.78, 0.60, 0.51 and
-# 0.45 of the CPU time of their files alone (means; 0.29 to 0.94 by folder), so past eight a group
-# gains little and an edit recompiles twice as much. Over the libraries' 126 folders of two sources or
-# more (1 to 46 each), one group a folder would take about 0.52 of the time with a group of 46 menu
-# sources; three groups take about 0.63 in 272 compile steps, the largest 19 sources (some 16 s of
-# CPU), which keeps two cores busy to the end and an edit's recompile modest; four or eight groups
-# take 0.66 and 0.75.
+# 0.45 of the CPU time of their files alone (means; 0.29 to 0.94 by folder). Most of the libraries'
+# 126 folders of two sources or more hold under 16 (median 5; the largest 50), so most are one
+# group, the largest four of about 12; over all folders that takes about 0.53 of the CPU time of
+# the files alone, where three groups a folder whatever its size took 0.63 (a folder of four in
+# three groups shares little). An edit recompiles at most some twenty sources.
 # The rule for a library source: a name it declares at namespace scope with internal linkage (in an
 # anonymous namespace or static: helpers, constants, types) must not be declared by another source
 # of its folder, at that namespace or one around or inside it (an inner one hides the outer), so
@@ -135,10 +136,10 @@ endfunction()
 # (GCC warns, -Wsubobject-linkage). #undef a macro at the end of the file that defines it. Sources
 # with their own compile options or include folders (the physics units; CMake leaves them out),
 # generated sources, sources outside the source tree and C sources stay alone.
-# QEL_UNITY_LIBRARIES=OFF compiles every source alone; -DQEL_LIBRARY_UNITY_GROUPS=1 makes one group a
-# folder (the clang check of scripts/check-fuzz-build, which nobody edits in: 0.80 of the CPU of three).
+# QEL_UNITY_LIBRARIES=OFF compiles every source alone; a large QEL_LIBRARY_UNITY_GROUP_SOURCES makes
+# one group a folder (the clang check of scripts/check-fuzz-build, which nobody edits in).
 option(QEL_UNITY_LIBRARIES "Compile the libraries' sources in groups (unity groups)" ON)
-set(QEL_LIBRARY_UNITY_GROUPS 3 CACHE STRING "Unity groups a library folder's sources fall into")
+set(QEL_LIBRARY_UNITY_GROUP_SOURCES 16 CACHE STRING "Sources of a library folder a unity group holds at most on average")
 
 # qel_unity_library_groups(<target>): puts the target's own sources (outside tests/ folders) into
 # their groups; run at the end of the target's folder (every source added by then).
@@ -146,6 +147,7 @@ function(qel_unity_library_groups target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(target_dir ${target} SOURCE_DIR)
   set(groups)
+  set(folders)
   foreach(src IN LISTS sources)
     if(src MATCHES "^\\$<")
       continue()
@@ -163,13 +165,24 @@ function(qel_unity_library_groups target)
       continue()
     endif()
     get_filename_component(folder ${relative} DIRECTORY)
-    get_filename_component(file_name ${relative} NAME)
-    string(MD5 digest ${file_name})
-    string(SUBSTRING ${digest} 0 4 digits)
-    math(EXPR bucket "0x${digits} % ${QEL_LIBRARY_UNITY_GROUPS}")
-    string(MAKE_C_IDENTIFIER "${folder}_${bucket}" group)
-    list(APPEND groups ${group})
-    list(APPEND members_${group} ${path})
+    string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+    list(APPEND folders ${folder_id})
+    list(APPEND files_${folder_id} ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder_id IN LISTS folders)
+    list(LENGTH files_${folder_id} count)
+    math(EXPR folder_groups
+      "(${count} + ${QEL_LIBRARY_UNITY_GROUP_SOURCES} - 1) / ${QEL_LIBRARY_UNITY_GROUP_SOURCES}")
+    foreach(path IN LISTS files_${folder_id})
+      get_filename_component(file_name ${path} NAME)
+      string(MD5 digest ${file_name})
+      string(SUBSTRING ${digest} 0 4 digits)
+      math(EXPR bucket "0x${digits} % ${folder_groups}")
+      set(group ${folder_id}_${bucket})
+      list(APPEND groups ${group})
+      list(APPEND members_${group} ${path})
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES groups)
   set(grouped OFF)
