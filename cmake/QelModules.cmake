@@ -226,11 +226,15 @@ function(qel_test_sources_optimization target)
   endif()
 endfunction()
 
-# Unity groups of the test binaries: the test sources of one folder fall into 16 groups, and each
-# group of two or more is compiled as one source that includes its members, so GoogleTest's and the
-# project's headers are parsed and their templates instantiated once a group instead of once a file
-# (a group of five took 0.6 of its members' time). A source's group is its folder and the first hex
-# digit of the MD5 of its file name: a new file joins one group and moves no other file. The rule for
+# Unity groups of the test binaries: the test sources of one folder fall into 16, 8, 4, 2 groups or
+# one, the most that leaves at least eight sources a group (a folder of 137 into 16, of 61 into 4, of
+# under 16 into one), and each group of two or more is compiled as one source that includes its
+# members, so GoogleTest's and the project's headers are parsed and their templates instantiated once
+# a group instead of once a file (a group of five took 0.6 of its members' time; sixteen groups a
+# folder whatever its size left most small folders' files alone). A source's group is its folder and
+# the first hex digit of the MD5 of its file name modulo the folder's group count: a new file joins
+# one group and moves no other file, unless it brings the folder to sixteen sources a group (the count
+# doubles, and each group splits in two; the groups of a smaller count are joined two by two). The rule for
 # a test source: a name it declares at namespace scope (in an anonymous namespace or static too:
 # helpers, fixtures, constants, namespace aliases, a `namespace testing` under the project's
 # namespaces) must not be declared by another source of its group, so give a file's helpers names
@@ -249,6 +253,7 @@ option(QEL_UNITY_TESTS "Compile the test binaries' sources in groups (unity grou
 function(qel_unity_test_groups target)
   get_target_property(sources ${target} SOURCES)
   set(groups)
+  set(folders)
   foreach(src IN LISTS sources)
     if(src MATCHES "^\\$<")
       continue()
@@ -259,12 +264,32 @@ function(qel_unity_test_groups target)
     endif()
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
     get_filename_component(folder ${relative} DIRECTORY)
-    get_filename_component(file_name ${relative} NAME)
-    string(MD5 digest ${file_name})
-    string(SUBSTRING ${digest} 0 1 digit)
-    string(MAKE_C_IDENTIFIER "${folder}_${digit}" group)
-    list(APPEND groups ${group})
-    list(APPEND members_${group} ${path})
+    string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+    list(APPEND folders ${folder_id})
+    list(APPEND files_${folder_id} ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder_id IN LISTS folders)
+    list(LENGTH files_${folder_id} count)
+    set(folder_groups 16)
+    math(EXPR wanted "${folder_groups} * 8")
+    while(folder_groups GREATER 1 AND count LESS wanted)
+      math(EXPR folder_groups "${folder_groups} / 2")
+      math(EXPR wanted "${folder_groups} * 8")
+    endwhile()
+    foreach(path IN LISTS files_${folder_id})
+      get_filename_component(file_name ${path} NAME)
+      string(MD5 digest ${file_name})
+      string(SUBSTRING ${digest} 0 1 digit)
+      math(EXPR bucket "0x${digit} % ${folder_groups}")
+      if(folder_groups EQUAL 16)
+        set(group ${folder_id}_${digit})
+      else()
+        set(group ${folder_id}_${bucket})
+      endif()
+      list(APPEND groups ${group})
+      list(APPEND members_${group} ${path})
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES groups)
   set(grouped OFF)

@@ -236,7 +236,9 @@ add_custom_command(OUTPUT ${demo_boot_dat}
   COMMENT "Packing the demo data into boot.dat" VERBATIM)
 add_custom_target(demo_data ALL DEPENDS ${demo_boot_dat})
 # ./run builds the program alone: it brings the demo along.
-add_dependencies(qel demo_data)
+if(QEL_RUN_DATA)
+  add_dependencies(qel demo_data)
+endif()
 if(TARGET game_tests)
   add_dependencies(game_tests demo_data)
   qel_build_paths(game_tests DEMO_DATA_DIR "${demo_data_dir}" DEMO_DATA_SOURCE_DIR "${demo_data_source}"

@@ -26,7 +26,7 @@
 namespace brisk::game {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kDemoCreditsWidth = 640, kDemoCreditsHeight = 360;
 // Frames of the roll (1/60 s each) before the frame is taken: its first line is then well inside the
 // picture.
 constexpr int kRollFrames = 50;
@@ -48,7 +48,7 @@ const AdvStaffRoll* runningStaffRoll(const AdvPlayer& player) {
 // The box around the pixels of the sky band (rows `top` to `bottom`, columns `left` to `right`) that
 // stand out brighter than their row does: light text over the sky, whose rows are even.
 struct BrightBox {
-  int pixels = 0, left = kWidth, right = -1, top = kHeight, bottom = -1;
+  int pixels = 0, left = kDemoCreditsWidth, right = -1, top = kDemoCreditsHeight, bottom = -1;
 };
 BrightBox brightInTheSky(const fw::testing::ScreenFrame& frame, int top, int bottom, int left, int right) {
   BrightBox box;
@@ -75,7 +75,7 @@ BrightBox brightInTheSky(const fw::testing::ScreenFrame& frame, int top, int bot
 
 TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
   FreshStart start("C.UTF-8");
-  start.prepare(kWidth, kHeight);
+  start.prepare(kDemoCreditsWidth, kDemoCreditsHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   EXPECT_EQ(fw::getApplication(), &Application::instance());
   std::atomic<bool> done{false};
@@ -83,14 +83,14 @@ TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
   int rolled = 0;
   fw::testing::ScreenFrame frame;
   std::string endedAt;
-  testing::DemoStartDirector director(kWidth, kHeight, [&](AdventureView& view) {
+  testing::DemoStartDirector director(kDemoCreditsWidth, kDemoCreditsHeight, [&](AdventureView& view) {
     if (done) return;
     AdvPlayer& player = *view.player();
     const ScenarioCommand* position = player.scriptEngine ? player.scriptEngine->getPositionNode() : nullptr;
     if (!reader.inDemo02(player)) return;
     if (position != nullptr) endedAt = std::to_string(position->line);
     // Each page read is clicked on, as a reader clicks.
-    reader.clickEachPage(player, kWidth, kHeight);
+    reader.clickEachPage(player, kDemoCreditsWidth, kDemoCreditsHeight);
     if (rolled == kRollFrames) {
       // The frame drawn last, the roll's last update in it.
       if (!fw::testing::readBackBuffer(frame)) frame = {};
@@ -104,13 +104,13 @@ TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
             fw::kExitOk);
   ASSERT_TRUE(reader.reached());
   ASSERT_EQ(rolled, kRollFrames) << "demo02's staff roll never ran for a second; the script stood at line " << endedAt;
-  ASSERT_EQ(frame.width, uint32_t(kWidth));
-  ASSERT_EQ(frame.height, uint32_t(kHeight));
+  ASSERT_EQ(frame.width, uint32_t(kDemoCreditsWidth));
+  ASSERT_EQ(frame.height, uint32_t(kDemoCreditsHeight));
   // "Demo", in the roll's 40-point font on a 750-high logical screen: by now a single line in the
   // clear sky between the top of the picture and the rainbow, about the middle.
-  const BrightBox line = brightInTheSky(frame, 10, 66, kWidth / 4, kWidth * 3 / 4);
+  const BrightBox line = brightInTheSky(frame, 10, 66, kDemoCreditsWidth / 4, kDemoCreditsWidth * 3 / 4);
   EXPECT_GE(line.pixels, 100) << "no text in the sky";
-  EXPECT_NEAR((line.left + line.right) / 2, kWidth / 2, 40);
+  EXPECT_NEAR((line.left + line.right) / 2, kDemoCreditsWidth / 2, 40);
   EXPECT_GE(line.right - line.left, 25);
   EXPECT_LE(line.right - line.left, 90);
   EXPECT_LE(line.bottom - line.top, 25) << "more than one line";

@@ -18,13 +18,13 @@
 namespace brisk::game {
 namespace {
 
-constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
+constexpr int kIngamePanelsWidth = kUnseenWindowWidth, kIngamePanelsHeight = kUnseenWindowHeight;
 // Frames for a panel to slide and its page to follow.
-constexpr int kSettleFrames = 40;
+constexpr int kIngamePanelsSettleFrames = 40;
 
 TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgroundClosesIt) {
   FreshStart start;
-  start.prepare(kWidth, kHeight);
+  start.prepare(kIngamePanelsWidth, kIngamePanelsHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(fw::getApplication(), &Application::instance());
   struct Seen {
@@ -47,7 +47,7 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
     hid->pushRightButtonDown(x, y);
     hid->pushRightButtonUp(x, y);
   };
-  testing::DemoStartDirector director(kWidth, kHeight, [&](AdventureView& view) {
+  testing::DemoStartDirector director(kIngamePanelsWidth, kIngamePanelsHeight, [&](AdventureView& view) {
     if (done || (wait > 0 && --wait > 0)) return;
     SystemMenuPanel& menu = view.menuPage()->mainScreen()->systemMenu();
     switch (step++) {
@@ -57,8 +57,8 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
           return;
         }
         seen.line = lineOf(view);
-        rightClick(kWidth / 2, kHeight / 2);
-        wait = kSettleFrames;
+        rightClick(kIngamePanelsWidth / 2, kIngamePanelsHeight / 2);
+        wait = kIngamePanelsSettleFrames;
         return;
       case 1:
         seen.lineWithMenu = lineOf(view);
@@ -66,16 +66,16 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
         seen.menuShown = menu.isShownIdle();
         // Below the menu's items, on its background: (1100, 650) of the layout's 1280 x 720, which
         // the window shows scaled to its size.
-        rightClick(kWidth * 1100 / 1280, kHeight * 650 / 720);
-        wait = kSettleFrames;
+        rightClick(kIngamePanelsWidth * 1100 / 1280, kIngamePanelsHeight * 650 / 720);
+        wait = kIngamePanelsSettleFrames;
         return;
       case 2:
         seen.lineAfter = lineOf(view);
         seen.pagesAfter = view.pages().size();
         seen.menuHidden = menu.isHidden();
         seen.stillWaiting = view.player()->isWaitingForReader();
-        rightClick(kWidth / 2, kHeight / 2);
-        wait = kSettleFrames;
+        rightClick(kIngamePanelsWidth / 2, kIngamePanelsHeight / 2);
+        wait = kIngamePanelsSettleFrames;
         return;
       default:
         seen.lineWithMenuAgain = lineOf(view);

@@ -38,7 +38,7 @@ namespace {
 
 using testing::windowKey;
 
-constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
+constexpr int kKeyboardFocusWidth = kUnseenWindowWidth, kKeyboardFocusHeight = kUnseenWindowHeight;
 constexpr int kSettleFrames = 30;
 constexpr int32_t kEnter = 257, kRight = 262, kUp = 265;
 
@@ -216,7 +216,7 @@ private:
   Step step_ = kFirstTitle;
   int rested_ = 0;
   int64_t frames_ = 0;
-  testing::BootCardTapper boot_{kWidth, kHeight, 6};
+  testing::BootCardTapper boot_{kKeyboardFocusWidth, kKeyboardFocusHeight, 6};
 };
 
 void expectTitle(const TitleSeen& seen, int selected, const char* when) {
@@ -229,7 +229,7 @@ void expectTitle(const TitleSeen& seen, int selected, const char* when) {
 
 TEST(KeyboardProgram, EnterChoosesOnlyTheLitTitleItemAndInPlayPressesNoHiddenPanelsButton) {
   FreshStart start;
-  start.prepare(kWidth, kHeight);
+  start.prepare(kKeyboardFocusWidth, kKeyboardFocusHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(fw::getApplication(), &Application::instance());
   Director director;

@@ -42,7 +42,7 @@ TEST(BacklogLine, SpeakerInBracketsThenTheTextOnOneLine) {
 }
 
 // Sound objects of a category.
-int objectsIn(int category) {
+int menusBacklogObjectsIn(int category) {
   struct Count : mk::sound::ISoundObjectWalker {
     int count = 0;
     void visit(std::shared_ptr<mk::sound::SoundObject>) override { ++count; }
@@ -167,11 +167,11 @@ TEST_F(BacklogOnGui, ARowReplaysItsVoicesAndClosingStopsThemAtOnce) {
   add("", "no voice");
   openPanel();
   ASSERT_EQ(panel->list().itemCount(), 3);
-  const int before = objectsIn(7);
+  const int before = menusBacklogObjectsIn(7);
   item(0)->onClicked();
   sound.tick(5);
   ASSERT_EQ(panel->list().voices().size(), 2u);
-  EXPECT_EQ(objectsIn(7), before + 2) << "replays play in the replayed-voice category";
+  EXPECT_EQ(menusBacklogObjectsIn(7), before + 2) << "replays play in the replayed-voice category";
   const std::vector<std::shared_ptr<mk::sound::SoundObject>> earlier = panel->list().voices();
   for (const auto& voice : earlier) EXPECT_TRUE(voice->isPlaying());
   // Clicked again: the first replay stopped at once, the row's voices anew.

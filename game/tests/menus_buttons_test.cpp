@@ -26,7 +26,7 @@ using Calls = std::vector<std::string>;
 using mk::gui::GuiNode;
 using nutmeg::NmQID;
 
-constexpr int32_t kEnter = 257, kSpace = 32;
+constexpr int32_t kMenusButtonsEnter = 257, kSpace = 32;
 
 class Buttons : public ControlsOnGui {
 protected:
@@ -67,7 +67,7 @@ TEST_F(Buttons, TheTapButtonShowsItsPressAndReportsItsClickOnce) {
   for (const Row& row : rows) {
     UiTapButton tap;
     panel.addPart(&tap, "item");
-    tap.hotKey = kEnter;
+    tap.hotKey = kMenusButtonsEnter;
     EXPECT_FALSE(visible(tap.tapPart())) << "hidden when bound";
     for (const char* step = row.steps; *step != '\0'; ++step) {
       switch (*step) {
@@ -75,8 +75,8 @@ TEST_F(Buttons, TheTapButtonShowsItsPressAndReportsItsClickOnce) {
         case 'm': moveTo(600, 650); break;
         case 'r': release(200, 140); break;
         case 'R': release(600, 650); break;
-        case 'k': keyDown(kEnter); break;
-        case 'K': keyUp(kEnter); break;
+        case 'k': keyDown(kMenusButtonsEnter); break;
+        case 'K': keyUp(kMenusButtonsEnter); break;
         default: break;
       }
     }
@@ -93,7 +93,7 @@ TEST_F(Buttons, ASecondPressOnlyHoldsAndOtherKeysPressNothing) {
   UiTapButton tap;
   panel.addPart(&tap, "item");
   std::vector<std::string> changes;
-  tap.hotKey = kEnter;
+  tap.hotKey = kMenusButtonsEnter;
   const NmQID id("start");
   tap.onPressed(0, &id, 0, 0);
   EXPECT_TRUE(tap.isPressed());
@@ -302,16 +302,16 @@ TEST_F(Buttons, AHoldAreaFollowsItsKeyAndReportsReleasesAndClicks) {
     Calls* calls_;
   };
   Hold hold(&calls);
-  hold.keyCode = kEnter;
+  hold.keyCode = kMenusButtonsEnter;
   panel.addPart(&hold, "hold");
-  keyUp(kEnter);
+  keyUp(kMenusButtonsEnter);
   EXPECT_EQ(hold.takeResult(), 1) << "a release without its press still counts";
   EXPECT_TRUE(calls.empty());
-  keyDown(kEnter);
-  keyDown(kEnter);
+  keyDown(kMenusButtonsEnter);
+  keyDown(kMenusButtonsEnter);
   EXPECT_TRUE(hold.isHeld());
   EXPECT_FALSE(hold.takeResult());
-  keyUp(kEnter);
+  keyUp(kMenusButtonsEnter);
   EXPECT_EQ(calls, (Calls{"held", "let go"}));
   EXPECT_EQ(hold.takeResult(), 1);
   click(750, 520);

@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t kEscape = 256, kEnter = 257;
 
 std::mutex logMutex;
-std::vector<std::pair<int, std::string>>& loggedLines() {
+std::vector<std::pair<int, std::string>>& menusSavepageLoggedLines() {
   static std::vector<std::pair<int, std::string>> lines;
   return lines;
 }
@@ -62,10 +62,10 @@ protected:
     PagesOnGui::SetUp();
     made = std::make_unique<SavePage>(screens);
     page = made.get();
-    loggedLines().clear();
+    menusSavepageLoggedLines().clear();
     fw::setLogOutput(+[](int level, const char* text) {
       std::lock_guard<std::mutex> lock(logMutex);
-      loggedLines().emplace_back(level, text != nullptr ? text : "");
+      menusSavepageLoggedLines().emplace_back(level, text != nullptr ? text : "");
     });
   }
   void TearDown() override {
@@ -95,14 +95,14 @@ protected:
   int cloudLines() {
     std::lock_guard<std::mutex> lock(logMutex);
     int count = 0;
-    for (const auto& [level, line] : loggedLines()) count += line.rfind("Cloud save", 0) == 0;
+    for (const auto& [level, line] : menusSavepageLoggedLines()) count += line.rfind("Cloud save", 0) == 0;
     return count;
   }
   // The lines logged at error level that start with `start`.
   std::vector<std::string> errorLines(const std::string& start) {
     std::lock_guard<std::mutex> lock(logMutex);
     std::vector<std::string> found;
-    for (const auto& [level, line] : loggedLines())
+    for (const auto& [level, line] : menusSavepageLoggedLines())
       if (level >= fw::kLogError && line.rfind(start, 0) == 0) found.push_back(line);
     return found;
   }

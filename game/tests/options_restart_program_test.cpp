@@ -39,7 +39,7 @@ using testing::currentView;
 using testing::shownNode;
 
 constexpr int kRestartWidth = kUnseenWindowWidth, kRestartHeight = kUnseenWindowHeight;
-constexpr int kSettleFrames = 6;
+constexpr int kOptionsRestartSettleFrames = 6;
 constexpr size_t kOptionItem = 3;  // the title menu's options item
 
 
@@ -52,9 +52,9 @@ struct Settings {
 
 // Steers one run: through the boot cards to the title's options; the first run drags the music
 // slider to its end and leaves with "back", then waits for the settings to be saved.
-class Director {
+class OptionsRestartDirector {
 public:
-  explicit Director(bool drag) : drag_(drag) {}
+  explicit OptionsRestartDirector(bool drag) : drag_(drag) {}
 
   void late() {
     if (done_.load()) return;
@@ -67,13 +67,13 @@ public:
     switch (step_) {
       case kTitle: {
         TitleScreen* screen = title->page().screen();
-        if (title->state() != 4 || screen == nullptr || screen->lockMask() != 0 || ++rested_ < kSettleFrames) return;
+        if (title->state() != 4 || screen == nullptr || screen->lockMask() != 0 || ++rested_ < kOptionsRestartSettleFrames) return;
         if (!clickOnNode(shownNode(screen->titleMenu().item(kOptionItem), screen))) return fail("no options item");
         next(kOptionsShown);
         return;
       }
       case kOptionsShown: {
-        if (options == nullptr || !options->isShown() || ++rested_ < kSettleFrames) return;
+        if (options == nullptr || !options->isShown() || ++rested_ < kOptionsRestartSettleFrames) return;
         found_ = {testing::sliderPercent(*options, 0), volume(mk::sound::kSoundCategory4),
                   volume(mk::sound::kSoundCategoryVoice)};
         if (!drag_) return finish();
@@ -85,14 +85,14 @@ public:
         if (sliderDrag_.step()) next(kLeave);
         return;
       case kLeave:
-        if (++rested_ < kSettleFrames) return;
+        if (++rested_ < kOptionsRestartSettleFrames) return;
         if (options == nullptr) return fail("the options went away");
         dragged_ = testing::sliderPercent(*options, 0);
         if (!clickOnNode(shownNode(options->findNodesByName("back"), options))) return fail("no back button");
         next(kSaved);
         return;
       case kSaved:  // back at the title once the settings are saved
-        if (title->pages().size() != 1 || GameSystem::get()->systemData()->isBusy() || ++rested_ < kSettleFrames) return;
+        if (title->pages().size() != 1 || GameSystem::get()->systemData()->isBusy() || ++rested_ < kOptionsRestartSettleFrames) return;
         return finish();
       default:
         return;
@@ -128,7 +128,7 @@ private:
   Step step_ = kTitle;
   int rested_ = 0;
   int64_t frames_ = 0;
-  testing::BootCardTapper boot_{kRestartWidth, kRestartHeight, kSettleFrames};
+  testing::BootCardTapper boot_{kRestartWidth, kRestartHeight, kOptionsRestartSettleFrames};
   testing::SliderDrag sliderDrag_;
 };
 
@@ -139,7 +139,7 @@ struct Outcome {
 };
 
 Outcome runOnce(bool drag) {
-  Director director(drag);
+  OptionsRestartDirector director(drag);
   const int status = testing::runProgramSteered([] {}, [&](float) { director.late(); },
                                                 [&] { return director.done(); },
                                                 "the run was steered; the main frame's finalise never finished",

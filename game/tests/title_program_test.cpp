@@ -47,15 +47,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::clickAt;
 using testing::clickOnNode;
-using testing::currentView;
 using testing::pressKey;
 using testing::shownNode;
 
 constexpr int kTitleWidth = 640, kTitleHeight = 360;
-constexpr int kSettleFrames = 6;
+constexpr int kTitleSettleFrames = 6;
 constexpr int32_t kEscapeKey = 256;
-constexpr uint32_t kDeviceRate = 48000;
-constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
+constexpr uint32_t kTitleDeviceRate = 48000;
+constexpr uint32_t kTitleDeviceFramesPerFrame = kTitleDeviceRate / 60;
 // The title music is listened to once it has faded in (or a slider has moved it: the mixer holds
 // about a second of it ahead), for a third of a second.
 constexpr int kFadeInFrames = 90, kListenFrames = 20;
@@ -80,12 +79,12 @@ struct Seen {
 };
 
 // Steers one run from the main frame's hooks, one step at a time.
-class Director {
+class TitleDirector {
 public:
-  Director(platform::audio::Capture& capture, bool firstRun) : capture_(capture), firstRun_(firstRun) {}
+  TitleDirector(platform::audio::Capture& capture, bool firstRun) : capture_(capture), firstRun_(firstRun) {}
 
   void early() {
-    capture_.pull(kDeviceFramesPerFrame);
+    capture_.pull(kTitleDeviceFramesPerFrame);
     if (!listening_) capture_.clear();
     if (pending_ == nullptr) return;
     if (!fw::testing::readBackBuffer(*pending_)) fail("no back buffer to read");
@@ -95,7 +94,7 @@ public:
   void late() {
     if (done_.load() || pending_ != nullptr) return;
     if (++frames_ > 20000) return fail("the run took more than 20000 frames");
-    AppView* view = currentView();
+    AppView* view = testing::currentView();
     if (view == nullptr) return;
     auto* title = dynamic_cast<TitleView*>(view);
     auto* gallery = dynamic_cast<GalleryView*>(view);
@@ -104,7 +103,7 @@ public:
     switch (step_) {
       case kBoot:  // each boot card tapped once it rests, then the title at rest is taken
         if (bootCards_.step(view)) return;
-        if (!titleShown || ++rested_ < kSettleFrames) return;
+        if (!titleShown || ++rested_ < kTitleSettleFrames) return;
         pending_ = &seen_.title;
         next(kListen);
         return;
@@ -120,7 +119,7 @@ public:
         return;
       case kOptionsShown: {
         OptionScreen* options = title != nullptr ? title->page().optionPage().screen() : nullptr;
-        if (options == nullptr || !options->isShown() || ++rested_ < kSettleFrames) return;
+        if (options == nullptr || !options->isShown() || ++rested_ < kTitleSettleFrames) return;
         if (!firstRun_) {
           seen_.musicPercent = testing::sliderPercent(*options, 0);
           next(kLeaveOptions);
@@ -137,7 +136,7 @@ public:
       case kDragged:  // the music at the dragged level
         if (title == nullptr) return fail("the title went away");
         if (seen_.musicPercent.empty()) {
-          if (++rested_ < kSettleFrames) return;
+          if (++rested_ < kTitleSettleFrames) return;
           seen_.musicPercent = testing::sliderPercent(*title->page().optionPage().screen(), 0);
           seen_.musicVolume = volume(4);
           rested_ = 0;
@@ -154,7 +153,7 @@ public:
       }
       case kOptionsLeft:  // back at the title once the system data is saved
         if (title == nullptr || title->pages().size() != 1 || GameSystem::get()->systemData()->isBusy()) return;
-        if (++rested_ < kSettleFrames) return;
+        if (++rested_ < kTitleSettleFrames) return;
         if (!clickOnNode(itemNode(*title, kGalleryItem))) return fail("no gallery item");
         next(kGalleryShown);
         return;
@@ -168,7 +167,7 @@ public:
                                  row->textureState() == GalleryThumbItem::kFading))
             return;
         }
-        if (++rested_ < kSettleFrames) return;
+        if (++rested_ < kTitleSettleFrames) return;
         for (int32_t i = 0; i < list->itemCount(); ++i) {
           auto* row = dynamic_cast<GalleryThumbItem*>(list->itemAt(i));
           seen_.unlocked.push_back(row != nullptr && row->item() != nullptr && row->item()->isUnlocked());
@@ -218,12 +217,12 @@ public:
         next(kLeaveGallery);
         return;
       case kLeaveGallery:
-        if (++rested_ < kSettleFrames) return;
+        if (++rested_ < kTitleSettleFrames) return;
         pressKey(kEscapeKey);
         next(kTitleAgain);
         return;
       case kTitleAgain:
-        if (!titleShown || ++rested_ < kSettleFrames) return;
+        if (!titleShown || ++rested_ < kTitleSettleFrames) return;
         if (!firstRun_) return finish();
         if (!clickOnNode(itemNode(*title, kNewItem))) return fail("no new-game item");
         next(kPlay);
@@ -316,7 +315,7 @@ private:
   Step step_ = kBoot;
   int rested_ = 0;
   int64_t frames_ = 0, lastClick_ = -100;
-  testing::BootCardTapper bootCards_{kTitleWidth, kTitleHeight, kSettleFrames};
+  testing::BootCardTapper bootCards_{kTitleWidth, kTitleHeight, kTitleSettleFrames};
   testing::SliderDrag drag_;
   bool listening_ = false;
   bool playing_ = false;
@@ -324,8 +323,8 @@ private:
 
 // One run of the program steered by a director of the kind; what it saw.
 Seen runOnce(bool firstRun) {
-  platform::audio::Capture capture(platform::audio::makeWaveFormat(true, 2, kDeviceRate));
-  Director director(capture, firstRun);
+  platform::audio::Capture capture(platform::audio::makeWaveFormat(true, 2, kTitleDeviceRate));
+  TitleDirector director(capture, firstRun);
   // The first run plays the demo on fixed frame time: on a loaded machine llvmpipe's frames are slow
   // enough to need more than the usual 90 s.
   const int status = testing::runProgramSteered([&] { director.early(); }, [&](float) { director.late(); },

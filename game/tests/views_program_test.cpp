@@ -38,9 +38,9 @@ constexpr int kViewsSettleFrames = 6;
 
 // Takes the company card and the title once each has rested after its fade-in, then listens to the
 // title music for a second.
-class Director {
+class ViewsDirector {
 public:
-  explicit Director(mk_test::DeviceListener& listener) : listener_(listener) {}
+  explicit ViewsDirector(mk_test::DeviceListener& listener) : listener_(listener) {}
 
   // Before everything of a frame: the debug text off, and the picture asked for in the last frame
   // read from the back buffer it was drawn into.
@@ -111,7 +111,7 @@ TEST(ViewsProgram, TheCompanyCardAndTheTitleShowAndTheTitleMusicPlays) {
   ASSERT_EQ(fw::getApplication(), &app);
 
   mk_test::DeviceListener listener;
-  Director director(listener);
+  ViewsDirector director(listener);
   fw::setMainFrameMaker({[&](int width, int height, int flags) {
                            std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                fw::frame::createRunnableMainFrame(width, height, flags);

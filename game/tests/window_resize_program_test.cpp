@@ -33,7 +33,7 @@ using testing::pressKey;
 using testing::shownNode;
 
 constexpr int kStartWidth = 640, kStartHeight = 360;
-constexpr int kSettleFrames = 6;
+constexpr int kWindowResizeSettleFrames = 6;
 constexpr int32_t kEscapeKey = 256;
 constexpr size_t kItemCount = 5, kGalleryItem = 2;
 // The title's layout is designed at this size.
@@ -45,7 +45,7 @@ struct Size {
 constexpr Size kSizes[] = {{800, 600}, {1920, 1080}};
 
 // The title as one size showed it.
-struct Shown {
+struct WindowResizeShown {
   ScreenFrame frame;
   std::vector<std::array<float, 4>> items;  // each item's screen bounds as the GUI placed it
   float fitScale = 0.0f;
@@ -59,7 +59,7 @@ std::array<int, 2> facePoint(const std::array<float, 4>& box) {
   return {int(box[0] + (box[2] - box[0]) / 8), int((box[1] + box[3]) / 2)};
 }
 
-class Director : public fw::testing::DirectorSteps {
+class WindowResizeDirector : public fw::testing::DirectorSteps {
 public:
   void early() {
     if (pending_ == nullptr) return;
@@ -79,13 +79,13 @@ public:
     switch (step_) {
       case kBoot:
         if (bootCards_.step(view)) return;
-        if (!titleShown || ++rested_ < kSettleFrames) return;
+        if (!titleShown || ++rested_ < kWindowResizeSettleFrames) return;
         items_ = itemBoxes(*screen);
         pending_ = &startFrame_;
         next(kResize);
         return;
       case kResize: {  // the desktop gives the window its new size
-        if (!titleShown || ++rested_ < kSettleFrames) return;
+        if (!titleShown || ++rested_ < kWindowResizeSettleFrames) return;
         const Size size = kSizes[sizeIndex_];
         fw::testing::SdlEventPusher(fw::tovwrap::window()).window(SDL_WINDOWEVENT_SIZE_CHANGED, size.width, size.height);
         next(kResized);
@@ -97,8 +97,8 @@ public:
           if (++rested_ > 600) return fail("the main frame never heard of the new size");
           return;
         }
-        if (!titleShown || ++rested_ < kSettleFrames * 2) return;
-        Shown& shown = shown_[sizeIndex_];
+        if (!titleShown || ++rested_ < kWindowResizeSettleFrames * 2) return;
+        WindowResizeShown& shown = shown_[sizeIndex_];
         shown.items = itemBoxes(*screen);
         mk::gui::GuiLayer* layer = screen->menu()->currentLayer();
         shown.fitScale = layer->fitScale;
@@ -120,12 +120,12 @@ public:
           return;
         }
         shown_[sizeIndex_].galleryOpened = true;
-        if (++rested_ < kSettleFrames) return;
+        if (++rested_ < kWindowResizeSettleFrames) return;
         pressKey(kEscapeKey);
         next(kTitleAgain);
         return;
       case kTitleAgain:
-        if (!titleShown || ++rested_ < kSettleFrames) return;
+        if (!titleShown || ++rested_ < kWindowResizeSettleFrames) return;
         if (++sizeIndex_ == std::size(kSizes)) return done_.store(true);
         next(kResize);
         return;
@@ -137,7 +137,7 @@ public:
   std::string progress() const { return "step " + std::to_string(int(step_)) + " at frame " + std::to_string(frames_); }
   const ScreenFrame& startFrame() const { return startFrame_; }
   const std::vector<std::array<float, 4>>& startItems() const { return items_; }
-  const Shown& shown(size_t i) const { return shown_[i]; }
+  const WindowResizeShown& shown(size_t i) const { return shown_[i]; }
 
 private:
   enum Step { kBoot, kResize, kResized, kClick, kGalleryShown, kTitleAgain };
@@ -157,11 +157,11 @@ private:
   ScreenFrame* pending_ = nullptr;
   ScreenFrame startFrame_;
   std::vector<std::array<float, 4>> items_;
-  Shown shown_[std::size(kSizes)];
+  WindowResizeShown shown_[std::size(kSizes)];
   size_t sizeIndex_ = 0;
   int rested_ = 0;
   int64_t frames_ = 0;
-  testing::BootCardTapper bootCards_{kStartWidth, kStartHeight, kSettleFrames};
+  testing::BootCardTapper bootCards_{kStartWidth, kStartHeight, kWindowResizeSettleFrames};
 };
 
 TEST(WindowResizeProgram, AResizedWindowDrawsTheTitleFittedToItAndClicksLandOnTheDrawnButtons) {
@@ -169,7 +169,7 @@ TEST(WindowResizeProgram, AResizedWindowDrawsTheTitleFittedToItAndClicksLandOnTh
   start.prepare(kStartWidth, kStartHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(fw::getApplication(), &Application::instance());
-  Director director;
+  WindowResizeDirector director;
   {
     testing::RunLog log;
     const int status = testing::runProgramSteered([&] { director.early(); }, [&](float) { director.late(); },
@@ -192,7 +192,7 @@ TEST(WindowResizeProgram, AResizedWindowDrawsTheTitleFittedToItAndClicksLandOnTh
   for (size_t i = 0; i < std::size(kSizes); ++i) {
     const Size size = kSizes[i];
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-    const Shown& shown = director.shown(i);
+    const WindowResizeShown& shown = director.shown(i);
     // The frame is the window's size.
     ASSERT_EQ(shown.frame.width, uint32_t(size.width));
     ASSERT_EQ(shown.frame.height, uint32_t(size.height));

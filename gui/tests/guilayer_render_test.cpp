@@ -42,7 +42,7 @@ std::string frameNode(const char* name, int x, int y, int w, int h, const std::s
          "</Children></ComponentNode>";
 }
 // A plain rectangle in a colour.
-std::string rect(const char* name, int x, int y, int w, int h, float r, float g, float b,
+std::string guilayerRenderRect(const char* name, int x, int y, int w, int h, float r, float g, float b,
                  const std::string& keys = "", const std::string& after = "") {
   return std::string("<ImageNode><Name>") + name + "</Name>" + place(x, y, w, h) + keys +
          vec3("MulColor", r, g, b) + "<Children/><ImageAssetLabel/><NoTexture>true</NoTexture>" + after +
@@ -145,8 +145,8 @@ TEST_F(LayerFramesTest, ATimelineMovesANode) {
   const std::string xml = layerFile(
       1280, 720,
       widget("w", place(0, 0, 1280, 720),
-             rect("box", 100, 100, 120, 80, 1.0f, 0.2f, 0.1f, "<Center><X>60</X><Y>40</Y></Center>", timeline(move)) +
-                 rect("still", 1100, 600, 100, 60, 0.2f, 0.6f, 1.0f),
+             guilayerRenderRect("box", 100, 100, 120, 80, 1.0f, 0.2f, 0.1f, "<Center><X>60</X><Y>40</Y></Center>", timeline(move)) +
+                 guilayerRenderRect("still", 1100, 600, 100, 60, 0.2f, 0.6f, 1.0f),
              timeline(list("LabelKey", labelKey(0, "Play", "go") + labelKey(30, "Stop", "go_end")))));
   GuiLayer* layer = load("moving", xml);
   ASSERT_NE(layer, nullptr);
@@ -166,8 +166,8 @@ std::string tiltedCard(const std::string& backgroundKeys, const std::string& own
   return layerFile(
       1280, 540,
       widget("card", place(0, 0, 1280, 540),
-             rect("back", 340, 70, 600, 400, 0.25f, 0.4f, 0.8f, backgroundKeys) +
-                 rect("stripe", 380, 110, 520, 60, 1.0f, 0.85f, 0.2f) + rect("dot", 590, 250, 100, 100, 0.9f, 0.2f, 0.2f),
+             guilayerRenderRect("back", 340, 70, 600, 400, 0.25f, 0.4f, 0.8f, backgroundKeys) +
+                 guilayerRenderRect("stripe", 380, 110, 520, 60, 1.0f, 0.85f, 0.2f) + guilayerRenderRect("dot", 590, 250, 100, 100, 0.9f, 0.2f, 0.2f),
              vec3("PRot", 0, 20, 0) + own));
 }
 

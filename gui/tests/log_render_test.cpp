@@ -18,28 +18,28 @@ namespace {
 
 using nutmeg::NmDwApi;
 
-std::string place(int x, int y, int w, int h) {
+std::string logRenderPlace(int x, int y, int w, int h) {
   return "<Position><X>" + std::to_string(x) + "</X><Y>" + std::to_string(y) + "</Y></Position><Size><X>" +
          std::to_string(w) + "</X><Y>" + std::to_string(h) + "</Y></Size>";
 }
 std::string plain(const char* name, int x, int y, int w, int h, float r, float g, float b) {
-  return std::string("<ImageNode><Name>") + name + "</Name>" + place(x, y, w, h) + "<MulColor><R>" +
+  return std::string("<ImageNode><Name>") + name + "</Name>" + logRenderPlace(x, y, w, h) + "<MulColor><R>" +
          std::to_string(r) + "</R><G>" + std::to_string(g) + "</G><B>" + std::to_string(b) +
          "</B></MulColor><Children/><ImageAssetLabel/><NoTexture>true</NoTexture></ImageNode>";
 }
 
 // A log 240 x 128 at (8, 8) on a dark panel; each line a bar 240 x 28 with white text of size 16.
 std::string logXml() {
-  const std::string line = "<ListItemComponentNode><Name>line</Name>" + place(0, 0, 240, 28) + "<Children>" +
+  const std::string line = "<ListItemComponentNode><Name>line</Name>" + logRenderPlace(0, 0, 240, 28) + "<Children>" +
                            plain("bar", 2, 2, 236, 24, 0.25f, 0.35f, 0.6f) +
-                           "<TextNode><Name>text</Name><Tag>logtext</Tag>" + place(8, 4, 224, 20) +
+                           "<TextNode><Name>text</Name><Tag>logtext</Tag>" + logRenderPlace(8, 4, 224, 20) +
                            "<Children/><FontName>PGothic</FontName><FontSize>16</FontSize>"
                            "<TextColorValue>FFFFFF</TextColorValue></TextNode></Children></ListItemComponentNode>";
-  const std::string view = "<ScrollviewComponentNode><Name>view</Name>" + place(0, 0, 240, 128) +
-                           "<Children><ComponentNode><Name>content</Name>" + place(0, 0, 240, 128) +
+  const std::string view = "<ScrollviewComponentNode><Name>view</Name>" + logRenderPlace(0, 0, 240, 128) +
+                           "<Children><ComponentNode><Name>content</Name>" + logRenderPlace(0, 0, 240, 128) +
                            "<Children/></ComponentNode></Children><ViewName>content</ViewName>"
                            "</ScrollviewComponentNode>";
-  return "<LogComponentNode><Name>log</Name>" + place(8, 8, 240, 128) + "<Children>" +
+  return "<LogComponentNode><Name>log</Name>" + logRenderPlace(8, 8, 240, 128) + "<Children>" +
          plain("panel", 0, 0, 240, 128, 0.1f, 0.1f, 0.15f) + line + view +
          "</Children><ItemName>line</ItemName><ViewName>view</ViewName><AddInterval>0.5</AddInterval>"
          "<AddAnim>false</AddAnim></LogComponentNode>";

@@ -17,7 +17,7 @@ using namespace mk::sound;
 using mk_test::ManualSound;
 using State = SoundObjectBase::State;
 
-SoundPlayInfo playInfo(int flags = 0) {
+SoundPlayInfo soundobjectPlayInfo(int flags = 0) {
   SoundPlayInfo info;
   info.flags = flags;
   return info;
@@ -40,7 +40,7 @@ TEST(SoundObjects, StopWhileWaitingGoesBackToWaitingOrEnds) {
   EXPECT_FALSE(object->isPlaying());
   EXPECT_TRUE(object->isActive());
 
-  object->play(playInfo(kSoundPlayFinishAfterStop));
+  object->play(soundobjectPlayInfo(kSoundPlayFinishAfterStop));
   sound.tick();
   EXPECT_TRUE(object->isPlaying());
   object->stop(0.0f);
@@ -65,14 +65,14 @@ TEST(SoundObjects, ReplayAfterStopImmediatelyPlaysAgain) {
   ManualSound sound;
   auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
   object->setVolume(1.0f, 0.0f);
-  object->play(playInfo(kSoundPlayLoop));
+  object->play(soundobjectPlayInfo(kSoundPlayLoop));
   sound.tick(5);
   object->stopImmediately();
   for (int i = 0; i < 100 && object->isPlaying(); ++i) sound.tick();
   ASSERT_FALSE(object->isPlaying());
   EXPECT_EQ(object->getBase()->state(), State::kWaitCommand);
 
-  object->play(playInfo(kSoundPlayLoop));
+  object->play(soundobjectPlayInfo(kSoundPlayLoop));
   sound.tick(30);
   EXPECT_FALSE(object->getBase()->stopImmediatelySet());
   const int channel = object->getBase()->channel();
@@ -86,7 +86,7 @@ TEST(SoundObjects, VolumeFadesAreMonotonicAndEndOnTime) {
   ManualSound sound;
   auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
   object->setVolume(1.0f, 0.0f);
-  object->play(playInfo(kSoundPlayLoop));
+  object->play(soundobjectPlayInfo(kSoundPlayLoop));
   sound.tick(5);
   object->setVolume(0.2f, 1.0f);
   float last = object->getBase()->volume();
@@ -114,7 +114,7 @@ TEST(SoundObjects, InaudibleLayerRampsDownPerBlock) {
   auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
   object->setVolume(1.0f, 0.0f);
   object->setLayer(5);
-  object->play(playInfo(kSoundPlayLoop));
+  object->play(soundobjectPlayInfo(kSoundPlayLoop));
   sound.tick(3);
   EXPECT_EQ(statusVolume(object), 1.0f);
   sound.manager->setAudibleByLayer(5, false);
@@ -138,11 +138,11 @@ TEST(SoundObjects, SameIdFlagsSilenceOrFadeTheOtherObject) {
   ManualSound sound;
   auto older = sound.manager->create("dc_mono.wav", kSoundCategory0);
   older->setVolume(1.0f, 0.0f);
-  older->play(playInfo(kSoundPlayLoop | kSoundPlayFadeWhileNewer));
+  older->play(soundobjectPlayInfo(kSoundPlayLoop | kSoundPlayFadeWhileNewer));
   sound.tick(3);
   auto newer = sound.manager->create("dc_mono.wav", kSoundCategory0);
   newer->setVolume(1.0f, 0.0f);
-  newer->play(playInfo(kSoundPlayLoop | kSoundPlaySilentWhileOlder));
+  newer->play(soundobjectPlayInfo(kSoundPlayLoop | kSoundPlaySilentWhileOlder));
   float last = statusVolume(older);
   for (int i = 0; i < 60; ++i) {
     sound.tick();
@@ -158,7 +158,7 @@ TEST(SoundObjects, ResetFindingTooFewStreamsLeavesObjectsAskingNotStuck) {
   std::vector<std::shared_ptr<SoundObject>> objects;
   for (int i = 0; i < 4; ++i) {
     objects.push_back(sound.manager->create("dc_mono.wav", kSoundCategory0));
-    objects.back()->play(playInfo(kSoundPlayLoop));
+    objects.back()->play(soundobjectPlayInfo(kSoundPlayLoop));
   }
   sound.tick(3);
   for (const auto& o : objects) ASSERT_TRUE(o->isPlaying());
@@ -180,7 +180,7 @@ TEST(SoundObjects, OneShotLimitFadesTheEarliest) {
   std::vector<std::shared_ptr<SoundObject>> shots;
   for (int i = 0; i < 8; ++i) {
     shots.push_back(sound.manager->create("pos_mono.wav", kSoundCategory0));
-    shots.back()->play(playInfo());
+    shots.back()->play(soundobjectPlayInfo());
     sound.tick();
   }
   sound.tick();
@@ -196,7 +196,7 @@ TEST(SoundObjects, ListenerGivesPanAndDistanceVolume) {
   object->setVolume(1.0f, 0.0f);
   object->enable3d(true);
   object->setPosition(SoundVector{5.0f, 0.0f, 0.0f});
-  object->play(playInfo(kSoundPlayLoop));
+  object->play(soundobjectPlayInfo(kSoundPlayLoop));
   sound.tick(3);
   SoundStatus status;
   object->getStatus(&status);

@@ -77,13 +77,13 @@ TEST(CosineResample, ChangesRateAndFollowsTheSource) {
 }
 
 // Collects the debug lines.
-struct DebugLines {
+struct SoundOutputDebugLines {
   std::vector<std::string> lines;
-  DebugLines() {
+  SoundOutputDebugLines() {
     debug::setEnabled(true);
-    debug::setSink([](void* self, const char* text) { static_cast<DebugLines*>(self)->lines.push_back(text); }, this);
+    debug::setSink([](void* self, const char* text) { static_cast<SoundOutputDebugLines*>(self)->lines.push_back(text); }, this);
   }
-  ~DebugLines() {
+  ~SoundOutputDebugLines() {
     debug::setSink(nullptr, nullptr);
     debug::setEnabled(false);
   }
@@ -201,7 +201,7 @@ TEST_F(OutputOnCapture, DefaultChangeReopensEveryStreamOnTheNextHandOver) {
 }
 
 TEST_F(OutputOnCapture, GetBufferFailurePrintsTwoLines) {
-  DebugLines log;
+  SoundOutputDebugLines log;
   audio::simulateDeviceLost(false);
   output::eventFor(2)->set();
   soundOutputFillPending();

@@ -14,7 +14,7 @@ using mk_test::ManualVideo;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kTheoravideoclipFrame = 1.0f / 30.0f;
 
 // The number the bars of a ready frame show (RGBX, 160x90 picture at the top of a 160x96 frame).
 int shownNumber(TheoraVideoClip* clip, TheoraVideoFrame* f) {
@@ -154,7 +154,7 @@ TEST(TheoraVideoClip, DecodedFramesMatchTheGeneratedPictures) {
     const int row = clip->getSubFrameOffsetY() + clip->getSubFrameHeight() / 2;
     for (int n = 0; n < 20; ++n) {
       video.step();
-      clip->update(kFrame);
+      clip->update(kTheoravideoclipFrame);
       TheoraVideoFrame* f = clip->getNextFrame();
       ASSERT_NE(f, nullptr) << c.fixture << " frame " << n;
       EXPECT_EQ(f->frameNumber, n);
@@ -240,7 +240,7 @@ TEST(TheoraVideoClip, PlaysToTheEndAndLoopsAcrossTheSeam) {
     int lastShownIteration = 0;
     for (int tick = 0; tick < 420 && !clip->isDone(); ++tick) {
       video.step(2);
-      clip->update(kFrame);
+      clip->update(kTheoravideoclipFrame);
       if (TheoraVideoFrame* f = clip->getNextFrame()) {
         if (shown.empty() || shown.back() != f->frameNumber) shown.push_back(f->frameNumber);
         EXPECT_EQ(shownNumber(clip, f), f->frameNumber);

@@ -198,7 +198,7 @@ TEST_P(JsonRpcHttpTable, Replies) {
   }
 }
 
-const char kNotFound[] =
+const char kJsonrpcServerNotFound[] =
     "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
     "404 Not Found";
 const char kForbidden[] =
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         HttpCase{"GetRoot", httpRequest("GET", "/"), errorBody(-32601, "server error. (url parse error)"), false},
         HttpCase{"PostWithoutLength", httpRequest("POST", "/"),
                  errorBody(-32600, "invalid request. (socket error: packet size)"), false},
-        HttpCase{"PostElsewhere", httpRequest("POST", "/x", "{}"), kNotFound, true},
+        HttpCase{"PostElsewhere", httpRequest("POST", "/x", "{}"), kJsonrpcServerNotFound, true},
         HttpCase{"Put", httpRequest("PUT", "/", "{}"),
                  errorBody(-32600, "invalid request. (socket error: http method is not supported)"), false},
         // Refused before allocation: 2^64 + 1 wraps in 64 bits, 17 MiB passes the cap.

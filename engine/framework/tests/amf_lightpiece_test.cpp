@@ -46,7 +46,7 @@ protected:
   zuLightPiece* light_ = nullptr;
 };
 
-std::vector<float> v4(const float* f) { return {f[0], f[1], f[2], f[3]}; }
+std::vector<float> lightpieceV4(const float* f) { return {f[0], f[1], f[2], f[3]}; }
 
 TEST_F(LightPieceTest, ANewLightHoldsItsDefaultsAndOpaqueWhiteTextureColours) {
   EXPECT_EQ(light_->lightType(), zuLightPiece::DIRECTIONAL);
@@ -54,16 +54,16 @@ TEST_F(LightPieceTest, ANewLightHoldsItsDefaultsAndOpaqueWhiteTextureColours) {
   EXPECT_TRUE(light_->isActive());
   EXPECT_FALSE(light_->isCastShadow());
   EXPECT_EQ(light_->cullingMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(v4(light_->uvOffsetScale()), (std::vector<float>{0, 0, 1, 1}));
-  EXPECT_EQ(v4(light_->startSize()), (std::vector<float>{1, 1, 0, 1}));
-  EXPECT_EQ(v4(light_->endSize()), (std::vector<float>{1, 1, 1, 1}));
-  EXPECT_EQ(v4(light_->color()), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(lightpieceV4(light_->uvOffsetScale()), (std::vector<float>{0, 0, 1, 1}));
+  EXPECT_EQ(lightpieceV4(light_->startSize()), (std::vector<float>{1, 1, 0, 1}));
+  EXPECT_EQ(lightpieceV4(light_->endSize()), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(lightpieceV4(light_->color()), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(std::string(light_->name().str()), "light");
   EXPECT_EQ(std::string(node_->name().str()), "transform");
   EXPECT_NE(node_->getPiece<zuTransformPiece>(), nullptr);
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(v4(light_->textureColor(slot)), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(lightpieceV4(light_->textureColor(slot)), (std::vector<float>{1, 1, 1, 1}));
     EXPECT_EQ(light_->textureColorBytes(slot), 0xFFFFFFFFu);
     EXPECT_EQ(light_->texture(slot), nullptr);
   }
@@ -146,12 +146,12 @@ TEST_F(LightPieceTest, ColourPropertiesChangeOnlyTheComponentsGiven) {
   light_->setColor(start);
   const float rgb[3] = {0.5f, 0.25f, 0.75f};
   ASSERT_TRUE(light_->setProperty(zuKey("color"), zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloatArray(rgb, 3); })));
-  EXPECT_EQ(v4(light_->color()), (std::vector<float>{0.5f, 0.25f, 0.75f, 0.4f}));
+  EXPECT_EQ(lightpieceV4(light_->color()), (std::vector<float>{0.5f, 0.25f, 0.75f, 0.4f}));
   ASSERT_TRUE(light_->setProperty(zuKey("color.y"), zuPackVar::fromWriter([](zuPackWriter& w) { w.writeFloat(1.0f); })));
-  EXPECT_EQ(v4(light_->color()), (std::vector<float>{0.5f, 1.0f, 0.75f, 0.4f}));
+  EXPECT_EQ(lightpieceV4(light_->color()), (std::vector<float>{0.5f, 1.0f, 0.75f, 0.4f}));
   float read[4] = {};
   light_->getProperty(zuKey("color")).copyTo(read, 0, 4);
-  EXPECT_EQ(v4(read), (std::vector<float>{0.5f, 1.0f, 0.75f, 0.4f}));
+  EXPECT_EQ(lightpieceV4(read), (std::vector<float>{0.5f, 1.0f, 0.75f, 0.4f}));
   EXPECT_EQ(light_->getProperty(zuKey("color.z")).toFloat(), 0.75f);
 }
 
@@ -200,8 +200,8 @@ TEST_F(LightPieceTest, TextureColoursReadBackInTheirByteForm) {
   EXPECT_EQ(light_->textureColorBytes(2), 0xFF00FF7Fu);
   float read[4];
   light_->getTextureColor(2, read);
-  EXPECT_EQ(v4(read), (std::vector<float>{127 * (1.0f / 255.0f), 1.0f, 0.0f, 1.0f}));
-  EXPECT_EQ(v4(light_->textureColor(2)), v4(colour));
+  EXPECT_EQ(lightpieceV4(read), (std::vector<float>{127 * (1.0f / 255.0f), 1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(lightpieceV4(light_->textureColor(2)), lightpieceV4(colour));
 }
 
 TEST_F(LightPieceTest, ALoadAsksForTheTxbNameAndReplacesTheSlot) {
@@ -381,7 +381,7 @@ TEST_F(LightPieceTest, ALightWithoutPlacementSitsAtTheIdentityAndFollowsTheNodeI
   EXPECT_EQ(other->getPiece<zuTransformPiece>()->worldMatrix(), moved);
   float position[4];
   light_->position(position);
-  EXPECT_EQ(v4(position), (std::vector<float>{-1, -2, -3, 1}));
+  EXPECT_EQ(lightpieceV4(position), (std::vector<float>{-1, -2, -3, 1}));
   other->destroy();
   bare->destroy();
 }
@@ -413,7 +413,7 @@ TEST_F(LightPieceTest, ALightFromAModelRecordTakesItsValues) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(node->firstPiece(), made);
   EXPECT_EQ(made->lightType(), zuLightPiece::GAME_POINT);
-  EXPECT_EQ(v4(made->color()), v4(record.color));
+  EXPECT_EQ(lightpieceV4(made->color()), lightpieceV4(record.color));
   EXPECT_EQ(made->intensity(), 3);
   EXPECT_EQ(made->priority(), 2);
   EXPECT_EQ(made->distanceLimit(), 4);
@@ -425,10 +425,10 @@ TEST_F(LightPieceTest, ALightFromAModelRecordTakesItsValues) {
   EXPECT_EQ(made->cullingMask(), 0x0Fu);
   EXPECT_EQ(made->texture(0), nullptr);
   EXPECT_EQ(made->texture(2), map.get());
-  EXPECT_EQ(v4(made->textureColor(2)), v4(half));
-  EXPECT_EQ(v4(made->startSize()), v4(start));
-  EXPECT_EQ(v4(made->endSize()), v4(end));
-  EXPECT_EQ(v4(made->uvOffsetScale()), v4(uv));
+  EXPECT_EQ(lightpieceV4(made->textureColor(2)), lightpieceV4(half));
+  EXPECT_EQ(lightpieceV4(made->startSize()), lightpieceV4(start));
+  EXPECT_EQ(lightpieceV4(made->endSize()), lightpieceV4(end));
+  EXPECT_EQ(lightpieceV4(made->uvOffsetScale()), lightpieceV4(uv));
   EXPECT_EQ(made->thickness(), 0.25f);
   EXPECT_TRUE(made->isOneshot());
   EXPECT_FALSE(made->oneshotFired());

@@ -38,7 +38,7 @@ using zu::amf::zuTimelineTrackAnimation;
 using zu::sg::zuMatrix;
 using zu::sg::zuNode;
 
-zuPackVar floatValue(float v) {
+zuPackVar timelinepieceFloatValue(float v) {
   return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v, zuPackPrecision::FLOAT32); });
 }
 zuPackVar boolValue(bool v) {
@@ -308,7 +308,7 @@ TEST_F(TimelinePieceTest, UpdatesStopOrWrapAtTheEnd) {
   const zuTimelineTrackAnimation* track = animationTrack(piece, "bar");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(piece->setProperty(zuKey("end_frame"), floatValue(c.endFrame)));
+    ASSERT_TRUE(piece->setProperty(zuKey("end_frame"), timelinepieceFloatValue(c.endFrame)));
     ASSERT_TRUE(piece->setProperty(zuKey("loop"), boolValue(c.loop)));
     piece->setCurrentTick(c.from);
     piece->update(c.delta);
@@ -325,19 +325,19 @@ TEST_F(TimelinePieceTest, TheFiveProperties) {
   const zuTimelineTrackAnimation* track = animationTrack(piece, "bar");
 
   // "frame" seeks at once and is not clamped; what is no number seeks to 0.
-  ASSERT_TRUE(piece->setProperty(zuKey("frame"), floatValue(12.5f)));
+  ASSERT_TRUE(piece->setProperty(zuKey("frame"), timelinepieceFloatValue(12.5f)));
   EXPECT_EQ(piece->currentTick(), 25000);
   EXPECT_EQ(track->tick(), 25000);
   EXPECT_FLOAT_EQ(piece->getProperty(zuKey("frame")).toFloat(), 12.5f);
-  piece->setProperty(zuKey("frame"), floatValue(-3));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(-3));
   EXPECT_EQ(piece->currentTick(), -6000);
-  piece->setProperty(zuKey("frame"), floatValue(3.4028235e38f));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(3.4028235e38f));
   EXPECT_EQ(piece->currentTick(), INT32_MAX);
   piece->setProperty(zuKey("frame"), stringValue("ten"));
   EXPECT_EQ(piece->currentTick(), 0);
 
   // "end_frame" changes only the end.
-  piece->setProperty(zuKey("end_frame"), floatValue(45));
+  piece->setProperty(zuKey("end_frame"), timelinepieceFloatValue(45));
   EXPECT_EQ(piece->endTick(), 90000);
   EXPECT_EQ(track->tick(), 0);
   EXPECT_FLOAT_EQ(piece->getProperty(zuKey("end_frame")).toFloat(), 45.0f);
@@ -433,7 +433,7 @@ TEST_F(TimelinePieceTest, WithoutARootNothingIsBoundAndTheSeekStillHappens) {
   zuGrab<zuNode> node = zuTimelinePiece::loadFromFile("ws://timelines/bar.zutimeline");
   zuTimelinePiece* piece = node->getPiece<zuTimelinePiece>();
   CapturedLog log;
-  piece->setProperty(zuKey("frame"), floatValue(10));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(10));
   EXPECT_EQ(piece->currentTick(), 20000);
   EXPECT_EQ(animationTrack(piece, "bar")->tick(), 20000);
   EXPECT_EQ(log.startingWith("zuTimelinePiece::updateBindingPieces >> root node not found").size(), 1u);
@@ -481,14 +481,14 @@ TEST_F(TimelinePieceTest, TheTrackDrivesTheBakedBar) {
   EXPECT_TRUE(amf::testing::quaternionsNear(q, eighth));
 
   // Frame 5: half way into the ease in.
-  piece->setProperty(zuKey("frame"), floatValue(5));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(5));
   EXPECT_EQ(node(first)->seek, 10000);
   EXPECT_FLOAT_EQ(node(first)->blendRate(), 0.5f);
 
   // Frame 35: both clips. The first holds the bend's last frame half way into its ease out; the
   // second starts its motion at the clip's begin (frame 5) at twice the speed, hides the bar and
   // places it. Both motions lie on layer 0, so starting the second entry ends the first.
-  piece->setProperty(zuKey("frame"), floatValue(35));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(35));
   EXPECT_EQ(node(first), nullptr);
   ASSERT_NE(node(second), nullptr);
   EXPECT_EQ(node(second)->seek, 40000);
@@ -496,7 +496,7 @@ TEST_F(TimelinePieceTest, TheTrackDrivesTheBakedBar) {
   EXPECT_EQ(transform->localMatrix(), (zuMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1}}));
 
   // Frame 75: the clip without a motion shows the bar again, turned and raised; no entry plays.
-  piece->setProperty(zuKey("frame"), floatValue(75));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(75));
   EXPECT_EQ(node(first), nullptr);
   EXPECT_EQ(node(second), nullptr);
   EXPECT_FALSE(actor->isHide());
@@ -507,7 +507,7 @@ TEST_F(TimelinePieceTest, TheTrackDrivesTheBakedBar) {
   zu::gfw::zuMotionSource* motion = animationTrack(piece, "bar")->clips()[1].motion.get();
   motion->setLayerId(1);
   ASSERT_EQ(motion->layerId(), 1);
-  piece->setProperty(zuKey("frame"), floatValue(35));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(35));
   ASSERT_NE(node(first), nullptr);
   ASSERT_NE(node(second), nullptr);
   EXPECT_EQ(node(first)->seek, 60000);
@@ -517,7 +517,7 @@ TEST_F(TimelinePieceTest, TheTrackDrivesTheBakedBar) {
 
   // Looping over the end (frame 90) back into the first clip: frame 2 of it.
   piece->setProperty(zuKey("loop"), boolValue(true));
-  piece->setProperty(zuKey("frame"), floatValue(89));
+  piece->setProperty(zuKey("frame"), timelinepieceFloatValue(89));
   graph_->update(6000);
   EXPECT_EQ(piece->currentTick(), 4000);
   ASSERT_NE(node(first), nullptr);

@@ -32,12 +32,12 @@ using zu::sg::zuPropertyDescriptor;
 namespace Flags = zu::sg::zuPropertyFlags;
 namespace Type = zu::sg::zuPropertyType;
 
-zuPackVar yaml(const char* text) {
+zuPackVar camerapropertiesYaml(const char* text) {
   zuMemoryBuffer::Handle pack = zuPackYamlSerializer::load(text, int64_t(std::strlen(text)), true);
   return zuPackVar::fromBuffer(pack.get()).copyToMemory();
 }
-zuPackVar integer(int64_t v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeInt(v); }); }
-zuPackVar number(float v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); }); }
+zuPackVar camerapropertiesInteger(int64_t v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeInt(v); }); }
+zuPackVar camerapropertiesNumber(float v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); }); }
 zuPackVar boolean(bool v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeBool(v); }); }
 zuPackVar text(const char* s) { return zuPackVar::fromWriter([s](zuPackWriter& w) { w.writeString(s); }); }
 zuPackVar none() { return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeNull(); }); }
@@ -135,56 +135,56 @@ TEST_F(CameraKeys, EveryKindOfKeyRoundTrips) {
   const Row rows[] = {
       {"switch on", "zuCAMERA_FOG_ENABLE", {boolean(true)}, nullptr, "true"},
       {"switch kept by a string", "zuCAMERA_FOG_ENABLE", {boolean(true), text("yes")}, nullptr, "true"},
-      {"switch from 2", "zuCAMERA_HSLFOG_ENABLE", {integer(2)}, nullptr, "true"},
-      {"switch from 0.0", "zuCAMERA_POINTLIGHTSHADOWMAP", {integer(1), number(0.0f)}, nullptr, "false"},
+      {"switch from 2", "zuCAMERA_HSLFOG_ENABLE", {camerapropertiesInteger(2)}, nullptr, "true"},
+      {"switch from 0.0", "zuCAMERA_POINTLIGHTSHADOWMAP", {camerapropertiesInteger(1), camerapropertiesNumber(0.0f)}, nullptr, "false"},
       {"top switch off by a string", "enableSky", {text("yes")}, nullptr, "false"},
       {"top switch off by null", "enableGamma", {none()}, nullptr, "false"},
       {"top switch on", "enableSSR", {boolean(true)}, nullptr, "true"},
       {"read-only switch", "zuCAMERA_SSAO_ENABLE", {boolean(true)}, nullptr, "false"},
-      {"signed from a float", "zuCAMERA_SHADOWMAP", {number(2.9f)}, nullptr, "2"},
-      {"signed negative", "zuCAMERA_BLOOM_GLARETYPE", {integer(-3)}, nullptr, "-3"},
-      {"signed low 32 bits", "zuCAMERA_SHADOWMAP", {integer(0x100000005ll)}, nullptr, "5"},
+      {"signed from a float", "zuCAMERA_SHADOWMAP", {camerapropertiesNumber(2.9f)}, nullptr, "2"},
+      {"signed negative", "zuCAMERA_BLOOM_GLARETYPE", {camerapropertiesInteger(-3)}, nullptr, "-3"},
+      {"signed low 32 bits", "zuCAMERA_SHADOWMAP", {camerapropertiesInteger(0x100000005ll)}, nullptr, "5"},
       {"IBL index default", "zuCAMERA_IBL_TEXTUREINDEX", {}, nullptr, "-1"},
-      {"unsigned", "zuCAMERA_BLOOM_QUALITY", {integer(7)}, nullptr, "\"UINT(7)\""},
-      {"unsigned kept by a string", "zuCAMERA_DOF_QUALITY", {integer(2), text("x")}, nullptr, "\"UINT(2)\""},
-      {"exposure time x 6", "zuCAMERA_MOTIONBLUR_EXPOSURETIME", {integer(30)}, "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", "\"UINT(180)\""},
-      {"exposure time null rounds the angle", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(185)}, nullptr, "\"UINT(185)\""},
-      {"exposure time reads the angle / 6", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(359)},
+      {"unsigned", "zuCAMERA_BLOOM_QUALITY", {camerapropertiesInteger(7)}, nullptr, "\"UINT(7)\""},
+      {"unsigned kept by a string", "zuCAMERA_DOF_QUALITY", {camerapropertiesInteger(2), text("x")}, nullptr, "\"UINT(2)\""},
+      {"exposure time x 6", "zuCAMERA_MOTIONBLUR_EXPOSURETIME", {camerapropertiesInteger(30)}, "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", "\"UINT(180)\""},
+      {"exposure time null rounds the angle", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {camerapropertiesInteger(185)}, nullptr, "\"UINT(185)\""},
+      {"exposure time reads the angle / 6", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {camerapropertiesInteger(359)},
        "zuCAMERA_MOTIONBLUR_EXPOSURETIME", "\"UINT(59)\""},
-      {"exposure time of 5 degrees", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(5)}, "zuCAMERA_MOTIONBLUR_EXPOSURETIME",
+      {"exposure time of 5 degrees", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {camerapropertiesInteger(5)}, "zuCAMERA_MOTIONBLUR_EXPOSURETIME",
        "\"UINT(0)\""},
-      {"float from an integer", "zuCAMERA_BLOOM_THRESHOLD", {integer(3)}, nullptr, "3.0"},
+      {"float from an camerapropertiesInteger", "zuCAMERA_BLOOM_THRESHOLD", {camerapropertiesInteger(3)}, nullptr, "3.0"},
       {"float from true", "zuCAMERA_BLOOM_THRESHOLD", {boolean(true)}, nullptr, "1.0"},
       {"float kept by a string", "zuCAMERA_RIMLIGHT_RINGANGLE", {text("7")}, nullptr, "90.0"},
-      {"second-table float", "zuCAMERA_VFOG_LIMIT", {number(12.5f)}, nullptr, "12.5"},
+      {"second-table float", "zuCAMERA_VFOG_LIMIT", {camerapropertiesNumber(12.5f)}, nullptr, "12.5"},
       {"float array default", "zuCAMERA_VFOG_LAYER2_DIR", {}, nullptr, "\"FLOAT8(-1.0;0.0;-1.0;)\""},
-      {"colour from one element", "zuCAMERA_FOG_COLOR", {yaml("[0.5]")}, nullptr, "\"FLOAT8(0.5;1.0;1.0;)\""},
-      {"colour from four", "zuCAMERA_FOG_COLOR", {yaml("[0.25, 0.5, 0.75, 2]")}, nullptr, "\"FLOAT8(0.25;0.5;0.75;)\""},
-      {"colour part into the colour", "zuCAMERA_LENSFLARE_COLOR3.y", {number(9)}, "zuCAMERA_LENSFLARE_COLOR3",
+      {"colour from one element", "zuCAMERA_FOG_COLOR", {camerapropertiesYaml("[0.5]")}, nullptr, "\"FLOAT8(0.5;1.0;1.0;)\""},
+      {"colour from four", "zuCAMERA_FOG_COLOR", {camerapropertiesYaml("[0.25, 0.5, 0.75, 2]")}, nullptr, "\"FLOAT8(0.25;0.5;0.75;)\""},
+      {"colour part into the colour", "zuCAMERA_LENSFLARE_COLOR3.y", {camerapropertiesNumber(9)}, "zuCAMERA_LENSFLARE_COLOR3",
        "\"FLOAT32(0.69999998807907104492;9.0;1.0;)\""},
-      {"colour into its part", "zuCAMERA_LENSFLARE_COLOR3", {yaml("[1, 2, 3]")}, "zuCAMERA_LENSFLARE_COLOR3.y", "2.0"},
-      {"colour of zeros", "zuCAMERA_FOG_COLOR", {yaml("[0, 0, 0]")}, nullptr, "\"FLOAT8(0.0;0.0;0.0;)\""},
-      {"range vector, two", "zuCAMERA_GRADE_GAIN", {yaml("[2, 3]")}, nullptr, "\"FLOAT8(2.0;3.0;1.0;1.0;)\""},
-      {"range vector, its low part", "zuCAMERA_GRADE_GAIN", {yaml("[2, 3]")}, "zuCAMERA_GRADE_GAIN_LOW", "2.0"},
-      {"range vector, one number", "zuCAMERA_GRADE_GAIN", {number(5)}, nullptr, "\"FLOAT8(5.0;1.0;1.0;1.0;)\""},
-      {"range vector, five", "zuCAMERA_GRADE_GAIN", {yaml("[1, 2, 3, 4, 5]")}, nullptr, "\"FLOAT8(1.0;2.0;3.0;4.0;)\""},
-      {"range part into the vector", "zuCAMERA_GRADE_GAIN_HIGH", {number(7)}, "zuCAMERA_GRADE_GAIN", "\"FLOAT8(1.0;1.0;7.0;1.0;)\""},
+      {"colour into its part", "zuCAMERA_LENSFLARE_COLOR3", {camerapropertiesYaml("[1, 2, 3]")}, "zuCAMERA_LENSFLARE_COLOR3.y", "2.0"},
+      {"colour of zeros", "zuCAMERA_FOG_COLOR", {camerapropertiesYaml("[0, 0, 0]")}, nullptr, "\"FLOAT8(0.0;0.0;0.0;)\""},
+      {"range vector, two", "zuCAMERA_GRADE_GAIN", {camerapropertiesYaml("[2, 3]")}, nullptr, "\"FLOAT8(2.0;3.0;1.0;1.0;)\""},
+      {"range vector, its low part", "zuCAMERA_GRADE_GAIN", {camerapropertiesYaml("[2, 3]")}, "zuCAMERA_GRADE_GAIN_LOW", "2.0"},
+      {"range vector, one camerapropertiesNumber", "zuCAMERA_GRADE_GAIN", {camerapropertiesNumber(5)}, nullptr, "\"FLOAT8(5.0;1.0;1.0;1.0;)\""},
+      {"range vector, five", "zuCAMERA_GRADE_GAIN", {camerapropertiesYaml("[1, 2, 3, 4, 5]")}, nullptr, "\"FLOAT8(1.0;2.0;3.0;4.0;)\""},
+      {"range part into the vector", "zuCAMERA_GRADE_GAIN_HIGH", {camerapropertiesNumber(7)}, "zuCAMERA_GRADE_GAIN", "\"FLOAT8(1.0;1.0;7.0;1.0;)\""},
       {"switch set default", "zuCAMERA_RIMLIGHT_SWITCHES", {}, nullptr, "\"BOOL(true;true;true;true;true;true;true;true;)\""},
-      {"switch set, three", "zuCAMERA_RIMLIGHT_SWITCHES", {yaml("[false, 0, 1]")}, nullptr,
+      {"switch set, three", "zuCAMERA_RIMLIGHT_SWITCHES", {camerapropertiesYaml("[false, 0, 1]")}, nullptr,
        "\"BOOL(false;false;true;true;true;true;true;true;)\""},
       {"switch set part", "zuCAMERA_RIMLIGHT_SWITCHES_1", {boolean(false)}, "zuCAMERA_RIMLIGHT_SWITCHES",
        "\"BOOL(true;false;true;true;true;true;true;true;)\""},
       {"curve pair default", "zuCAMERA_TONECURVE_RED_CP01", {}, nullptr, "\"FLOAT8(0.0;0.0;1.0;1.0;)\""},
-      {"curve pair into its points", "zuCAMERA_TONECURVE_GREEN_CP23", {yaml("[0.2, 0.3, 0.4, 0.5]")},
+      {"curve pair into its points", "zuCAMERA_TONECURVE_GREEN_CP23", {camerapropertiesYaml("[0.2, 0.3, 0.4, 0.5]")},
        "zuCAMERA_TONECURVE_GREEN_CP3_X", "0.40000000596046447754"},
       {"curve count default", "zuCAMERA_TONECURVE_RED_COUNT", {}, nullptr, "2"},
-      {"curve count kept to 4", "zuCAMERA_TONECURVE_RED_COUNT", {integer(9)}, nullptr, "4"},
-      {"curve count kept to 0", "zuCAMERA_TONECURVE_BLUE_COUNT", {integer(-2)}, nullptr, "0"},
+      {"curve count kept to 4", "zuCAMERA_TONECURVE_RED_COUNT", {camerapropertiesInteger(9)}, nullptr, "4"},
+      {"curve count kept to 0", "zuCAMERA_TONECURVE_BLUE_COUNT", {camerapropertiesInteger(-2)}, nullptr, "0"},
       {"preset default", "preset", {}, "zuCAMERA_PRESET", "\"\""},
       {"mask texture default", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {}, nullptr, "\"\""},
       {"mask texture", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/streak")}, nullptr,
        "\"ws://masks/streak\""},
-      {"mask texture kept by a number", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/a"), integer(3)},
+      {"mask texture kept by a camerapropertiesNumber", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/a"), camerapropertiesInteger(3)},
        nullptr, "\"ws://masks/a\""},
       {"mask texture cleared", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/a"), text("")}, nullptr,
        "\"\""},
@@ -196,7 +196,7 @@ TEST_F(CameraKeys, EveryKindOfKeyRoundTrips) {
   }
   fresh();
   // The exposure time given null stores the angle rounded down to a multiple of 6.
-  set("zuCAMERA_MOTIONBLUR_SHUTTERANGLE", integer(185));
+  set("zuCAMERA_MOTIONBLUR_SHUTTERANGLE", camerapropertiesInteger(185));
   set("zuCAMERA_MOTIONBLUR_EXPOSURETIME", none());
   EXPECT_EQ(p().motionBlurShutterAngle, 180u);
 }
@@ -216,7 +216,7 @@ TEST_F(CameraKeys, AVectorKeyWritesOnlyItsOwnFloats) {
     fresh();
     std::vector<unsigned char> before(sizeof(zuCameraParameters)), after(sizeof(zuCameraParameters));
     std::memcpy(before.data(), static_cast<const void*>(&p()), before.size());
-    ASSERT_TRUE(set(row.key, yaml("[0.25, 0.5, 0.75, 2, 3]")));
+    ASSERT_TRUE(set(row.key, camerapropertiesYaml("[0.25, 0.5, 0.75, 2, 3]")));
     std::memcpy(after.data(), static_cast<const void*>(&p()), after.size());
     for (size_t b = 0; b < before.size(); ++b) {
       if (b < row.offset || b >= row.offset + size) {
@@ -240,7 +240,7 @@ TEST_F(CameraKeys, EachRimLightSwitchIsWrittenThroughTheSetAndItsOwnKey) {
     for (int k = 0; k < 8; ++k) list += std::string(k ? ", " : "") + (k == i ? "false" : "true");
     list += "]";
     fresh();
-    ASSERT_TRUE(set("zuCAMERA_RIMLIGHT_SWITCHES", yaml(list.c_str())));
+    ASSERT_TRUE(set("zuCAMERA_RIMLIGHT_SWITCHES", camerapropertiesYaml(list.c_str())));
     EXPECT_EQ(std::vector<bool>(p().rimLightSwitchs, p().rimLightSwitchs + 8), expected);
     fresh();
     const std::string part = "zuCAMERA_RIMLIGHT_SWITCHES_" + std::to_string(i);
@@ -252,7 +252,7 @@ TEST_F(CameraKeys, EachRimLightSwitchIsWrittenThroughTheSetAndItsOwnKey) {
 
 TEST_F(CameraKeys, AValueReadIsTheCallersCopy) {
   const zuPackVar before = fx_->getProperty(zuKey("zuCAMERA_FOG_COLOR"));
-  set("zuCAMERA_FOG_COLOR", yaml("[0.5, 0.5, 0.5]"));
+  set("zuCAMERA_FOG_COLOR", camerapropertiesYaml("[0.5, 0.5, 0.5]"));
   EXPECT_EQ(shown(before), "\"FLOAT8(1.0;1.0;1.0;)\"");
   EXPECT_EQ(get("zuCAMERA_FOG_COLOR"), "\"FLOAT8(0.5;0.5;0.5;)\"");
 }
@@ -266,16 +266,16 @@ TEST_F(CameraKeys, ReadOnlySwitchesRefuseKeys) {
   }
   EXPECT_FALSE(p().enableSSAO);
   EXPECT_FALSE(p().enableSSS);
-  EXPECT_FALSE(set("zuCAMERA_NO_SUCH_KEY", integer(1)));
+  EXPECT_FALSE(set("zuCAMERA_NO_SUCH_KEY", camerapropertiesInteger(1)));
 }
 
 TEST_F(CameraKeys, ANewIblIndexDropsThePendingName) {
   fx_->setPendingIblName(zuInternedString("studio"));
-  set("zuCAMERA_IBL_TEXTUREINDEX", integer(-1));   // the same index
+  set("zuCAMERA_IBL_TEXTUREINDEX", camerapropertiesInteger(-1));   // the same index
   EXPECT_STREQ(fx_->pendingIblName().str(), "studio");
   set("zuCAMERA_IBL_TEXTUREINDEX", text("3"));     // unreadable: the same index
   EXPECT_STREQ(fx_->pendingIblName().str(), "studio");
-  set("zuCAMERA_IBL_TEXTUREINDEX", integer(3));
+  set("zuCAMERA_IBL_TEXTUREINDEX", camerapropertiesInteger(3));
   EXPECT_TRUE(fx_->pendingIblName().isNull());
   EXPECT_EQ(p().iblTextureIndex, 3);
 }
@@ -290,14 +290,14 @@ TEST_F(CameraKeys, ToneCurveEditsRaiseTheFlag) {
     bool raised;
   };
   const Row rows[] = {
-      {"coordinate to its own value", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(1), false},
-      {"coordinate to another", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(0.5f), true},
-      {"coordinate to NaN", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(std::numeric_limits<float>::quiet_NaN()), false},
+      {"coordinate to its own value", "zuCAMERA_TONECURVE_GREEN_CP1_X", camerapropertiesNumber(1), false},
+      {"coordinate to another", "zuCAMERA_TONECURVE_GREEN_CP1_X", camerapropertiesNumber(0.5f), true},
+      {"coordinate to NaN", "zuCAMERA_TONECURVE_GREEN_CP1_X", camerapropertiesNumber(std::numeric_limits<float>::quiet_NaN()), false},
       {"coordinate kept by a string", "zuCAMERA_TONECURVE_RED_CP0_Y", text("1"), false},
-      {"pair", "zuCAMERA_TONECURVE_RED_CP01", yaml("[0.1, 0.2, 0.3, 0.4]"), false},
-      {"count", "zuCAMERA_TONECURVE_BLUE_COUNT", integer(3), true},
-      {"count to its own value", "zuCAMERA_TONECURVE_BLUE_COUNT", integer(3), false},
-      {"count past 4", "zuCAMERA_TONECURVE_RED_COUNT", integer(1000), true},
+      {"pair", "zuCAMERA_TONECURVE_RED_CP01", camerapropertiesYaml("[0.1, 0.2, 0.3, 0.4]"), false},
+      {"count", "zuCAMERA_TONECURVE_BLUE_COUNT", camerapropertiesInteger(3), true},
+      {"count to its own value", "zuCAMERA_TONECURVE_BLUE_COUNT", camerapropertiesInteger(3), false},
+      {"count past 4", "zuCAMERA_TONECURVE_RED_COUNT", camerapropertiesInteger(1000), true},
   };
   for (const Row& r : rows) {
     p().toneCurveChanged = false;
@@ -307,9 +307,9 @@ TEST_F(CameraKeys, ToneCurveEditsRaiseTheFlag) {
   EXPECT_TRUE(std::isnan(p().toneCurve[1].points[2]));
   EXPECT_EQ(p().toneCurve[0].count, 4);
   // Cleared by the frame's update, the same count again leaves it clear.
-  set("zuCAMERA_TONECURVE_BLUE_COUNT", integer(3));
+  set("zuCAMERA_TONECURVE_BLUE_COUNT", camerapropertiesInteger(3));
   p().toneCurveChanged = false;
-  set("zuCAMERA_TONECURVE_BLUE_COUNT", integer(3));
+  set("zuCAMERA_TONECURVE_BLUE_COUNT", camerapropertiesInteger(3));
   EXPECT_FALSE(p().toneCurveChanged);
 }
 
@@ -332,7 +332,7 @@ TEST_F(CameraKeys, TheMaskTextureTakesOnlyWorkspaceNames) {
 TEST_F(CameraKeys, LowQualityValuesStay) {
   set("zuCAMERA_LIGHTSHAFT_ENABLE", boolean(true));
   set("zuCAMERA_LENSFLARE_ENABLE", boolean(true));
-  set("zuCAMERA_DOF_QUALITY", integer(1));
+  set("zuCAMERA_DOF_QUALITY", camerapropertiesInteger(1));
   fx_->setLowQuality(true);
   EXPECT_EQ(get("zuCAMERA_LIGHTSHAFT_ENABLE"), "true");   // until the next frame
   fx_->applyLowQuality();
@@ -403,7 +403,7 @@ TEST_F(CameraKeys, PresetsByName) {
   set("preset", text("night"));
   EXPECT_EQ(get("preset"), "\"night\"");
   EXPECT_EQ(p().exposure, 6.0f);
-  set("preset", integer(4));   // not a name: the same one
+  set("preset", camerapropertiesInteger(4));   // not a name: the same one
   EXPECT_EQ(get("preset"), "\"night\"");
   set("zuCAMERA_PRESET", text(""));
   EXPECT_EQ(get("preset"), "\"\"");

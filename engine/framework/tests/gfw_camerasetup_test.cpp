@@ -45,7 +45,7 @@ constexpr const char* kSSSWarning = "現在機能しないポストエフェク�
 constexpr const char* kMotionBlurWarning = "現在機能しないポストエフェクトを有効にしようとしました: MotionBlur";
 
 std::vector<float> v(const float* values, size_t n) { return std::vector<float>(values, values + n); }
-std::vector<float> xyz(const zuVector& p) { return {p.x, p.y, p.z}; }
+std::vector<float> camerasetupXyz(const zuVector& p) { return {p.x, p.y, p.z}; }
 bool sw(const zuPassSetupRecord& r, zuPassSwitch which) { return r.switches[int(which)]; }
 
 // Everything one set-up reads, with the values a test changes before running it.
@@ -203,9 +203,9 @@ TEST_F(CameraSetup, EachStepHandsItsValuesOver) {
          EXPECT_FLOAT_EQ(o.r.vfov, 1.1f);
          EXPECT_FLOAT_EQ(o.r.znear, 0.25f);
          EXPECT_FLOAT_EQ(o.r.zfar, 400.0f);
-         EXPECT_EQ(xyz(o.r.eye), (std::vector<float>{1, 2, 3}));
-         EXPECT_EQ(xyz(o.r.aim), (std::vector<float>{4, 5, 6}));
-         EXPECT_EQ(xyz(o.r.up), (std::vector<float>{0, 0, 1}));
+         EXPECT_EQ(camerasetupXyz(o.r.eye), (std::vector<float>{1, 2, 3}));
+         EXPECT_EQ(camerasetupXyz(o.r.aim), (std::vector<float>{4, 5, 6}));
+         EXPECT_EQ(camerasetupXyz(o.r.up), (std::vector<float>{0, 0, 1}));
          EXPECT_EQ(o.r.cullingMask, 0x5u);
        }},
       {"3 main light: intensity x global x directional scale; every light bit",

@@ -16,14 +16,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kHistogramWidth = LitSetFrameTest::kFrameWidth, kHistogramHeight = LitSetFrameTest::kFrameHeight;
 
 class HistogramGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kHistogramWidth, kHistogramHeight);
     frame_->addCubesAndSphere();
   }
 };
@@ -35,7 +35,7 @@ TEST_F(HistogramGoldenTest, TheOverlayMatchesItsPicture) {
   frame_->render();
   frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
   const std::string file = std::string(QEL_GFX_TEST_DATA_DIR) + "/lit_set_frame_histogram.png";
-  zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight, file,
+  zvk::testing::compareWithReference(frame_->backBuffer(kHistogramWidth, kHistogramHeight), kHistogramWidth, kHistogramHeight, file,
                                      "lit_set_frame_histogram.png");
 }
 

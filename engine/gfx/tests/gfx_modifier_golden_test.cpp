@@ -26,7 +26,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kModifierWidth = LitSetFrameTest::kFrameWidth, kModifierHeight = LitSetFrameTest::kFrameHeight;
 
 // The stack's kinds in the renderer's order.
 const int32_t kKinds[8] = {zuMODIFIER_RADIALBLUR, zuMODIFIER_DIRECTIONALBLUR, zuMODIFIER_GRADE,
@@ -38,7 +38,7 @@ protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kModifierWidth, kModifierHeight);
     ASSERT_NE(frame_->addModel("cube.scn", LitSetFrame::placement(0.5f, 1.0f, -1.6f, 0.5f, 0.4f)), nullptr);
     ASSERT_NE(frame_->addModel("lod_sphere.scn", LitSetFrame::placement(0.0f, 0.8f, 1.5f, 0.8f, 0.3f), 0), nullptr);
     for (int32_t kind : kKinds) {
@@ -62,13 +62,13 @@ protected:
   void radial() {
     modifiers_[zuMODIFIER_RADIALBLUR]->setEnabled(true);
     const float params[4] = {0.15f, 0.6f, 4.0f, 60.0f};   // inner and outer radius, inner and outer scale
-    modifiers_[zuMODIFIER_RADIALBLUR]->setRadialBlur(params, kWidth, kHeight);
+    modifiers_[zuMODIFIER_RADIALBLUR]->setRadialBlur(params, kModifierWidth, kModifierHeight);
   }
   void directional() {
     zuStaticModifier* blur = modifiers_[zuMODIFIER_DIRECTIONALBLUR];
     blur->setEnabled(true);
     const float params[3] = {1.0f, 0.2f, 40.0f}, uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    blur->setDirectionalBlur(params, uv, kWidth, kHeight);   // no mask: the white texture, the full length
+    blur->setDirectionalBlur(params, uv, kModifierWidth, kModifierHeight);   // no mask: the white texture, the full length
   }
   // The directional blur's length scaled by the "streaks" mask, loaded as "streaks.txb" through a loader
   // chained behind the frame's: the mask's red rises from 0 at the left edge to 1 at the right.
@@ -136,7 +136,7 @@ protected:
     zuRandom::global().seed(78);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight,
+    zvk::testing::compareWithReference(frame_->backBuffer(kModifierWidth, kModifierHeight), kModifierWidth, kModifierHeight,
                                        std::string(QEL_GFX_TEST_DATA_DIR) + "/" + file, file);
   }
 

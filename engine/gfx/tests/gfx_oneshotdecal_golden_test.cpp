@@ -15,14 +15,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kOneshotdecalWidth = LitSetFrameTest::kFrameWidth, kOneshotdecalHeight = LitSetFrameTest::kFrameHeight;
 
 class OneShotDecalGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kOneshotdecalWidth, kOneshotdecalHeight);
   }
   void releaseBeforeDevice() override { textures_.clear(); }
 
@@ -58,7 +58,7 @@ TEST_F(OneShotDecalGoldenTest, DecalsOverTheFloorAndABoxMatchTheirPicture) {
   frame_->pass().addDecalLight(true, down, ringStart, ringEnd, uv, 0.05f, ringTextures, colors, 0.0f, ~0u, models, 1);
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-  zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight,
+  zvk::testing::compareWithReference(frame_->backBuffer(kOneshotdecalWidth, kOneshotdecalHeight), kOneshotdecalWidth, kOneshotdecalHeight,
                                      std::string(QEL_GFX_TEST_DATA_DIR) + "/lit_set_oneshot_decal.png",
                                      "lit_set_oneshot_decal.png");
 }

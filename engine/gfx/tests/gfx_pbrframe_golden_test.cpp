@@ -32,7 +32,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kPbrframeWidth = LitSetFrameTest::kFrameWidth, kPbrframeHeight = LitSetFrameTest::kFrameHeight;
 
 // A light's transform: its x, y and z axes as rows, then its position.
 struct Transform {
@@ -45,7 +45,7 @@ protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kPbrframeWidth, kPbrframeHeight);
     // Two cubes (the checker on every face) and the fine sphere on the floor.
     frame_->addCubesAndSphere();
   }
@@ -55,7 +55,7 @@ protected:
   }
 
   // The back buffer's colours, as RGBA bytes.
-  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kWidth, kHeight); }
+  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kPbrframeWidth, kPbrframeHeight); }
 
   // Three point lights (red, green, blue) low over the floor, a white spot from above and in front
   // onto the back cube and a pale blue area light over the left, through the pass's light operations.
@@ -108,7 +108,7 @@ protected:
   zuGrab<zuTexture> profile_, projector_;
 };
 
-std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
+std::string pbrframeReference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
 
 // Each frame rendered from a fresh pass state (its lights added before it), copied onto the back
 // buffer and compared: the lit set under the built-in image-based light and the camera block's
@@ -137,7 +137,7 @@ TEST_F(LitSetGoldenTest, EachFrameOfTheLitSetMatchesItsPicture) {
     frame_->pass().setRenderKind(uint32_t(c.viewKind), 0, 0);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(backBuffer(), kPbrframeWidth, kPbrframeHeight, pbrframeReference(c.file), c.file);
   }
 }
 
@@ -155,8 +155,8 @@ TEST_F(LitSetGoldenTest, TheScreenshotEqualsTheBackBuffer) {
   const bool read = zvk::testing::readPng(path.string(), shot, width, height);
   std::filesystem::remove(path);
   ASSERT_TRUE(read);
-  ASSERT_EQ(width, kWidth);
-  ASSERT_EQ(height, kHeight);
+  ASSERT_EQ(width, kPbrframeWidth);
+  ASSERT_EQ(height, kPbrframeHeight);
   const std::vector<uint8_t> back = backBuffer();
   ASSERT_EQ(shot.size(), back.size());
   size_t differing = 0;
@@ -174,7 +174,7 @@ TEST_F(LitSetGoldenTest, TheCopyIntoA128TextureIsTheWholeFrameScaled) {
   addLocalLights();
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToTexture(device_, small->getZvkTexture(), false, false); });
-  zvk::testing::compareWithReference(LitSetFrame::rgbaOf(small.get(), 128, 128), 128, 128, reference("lit_set_frame_copy_128.png"),
+  zvk::testing::compareWithReference(LitSetFrame::rgbaOf(small.get(), 128, 128), 128, 128, pbrframeReference("lit_set_frame_copy_128.png"),
                                      "lit_set_frame_copy_128.png");
 }
 
@@ -237,7 +237,7 @@ TEST_F(LitSetGoldenTest, TheRimLightsDecalLightsAndTheLightWeightPathMatchTheirP
     pass.setRenderMode(c.renderMode);
     frame_->render();
     frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(backBuffer(), kPbrframeWidth, kPbrframeHeight, pbrframeReference(c.file), c.file);
   }
 }
 

@@ -23,7 +23,7 @@ namespace gfx::testing {
 namespace {
 
 constexpr const char* kPath = "zuPBRRenderingPass::renderSimple_()";
-constexpr uint32_t kSize = 64;
+constexpr uint32_t kPbrlightweightSize = 64;
 
 class UploadCountingLightManager final : public zuLightManager {
 public:
@@ -88,7 +88,7 @@ protected:
     pass_ = std::make_unique<LightweightPass>();
     lights_ = new UploadCountingLightManager;
     pass_->lightManager_.reset(lights_);
-    ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, kSize, kSize}));
+    ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, kPbrlightweightSize, kPbrlightweightSize}));
     pass_->setRenderMode(1);
   }
   void TearDown() override {
@@ -115,7 +115,7 @@ TEST_F(PBRLightweightTest, AnEmptySceneIsTheBackgroundColourExactly) {
     context->clearRenderTarget(pass_->tmpMainGroup(), 0, zvkClearValue{{1.0f, 0.0f, 1.0f, 0.0f}}, {0, 1, 0, 1});
   });
   frame();
-  const std::vector<uint8_t> texels = readChannels<uint8_t>(pass_->tmpMainBuffer(), kSize, kSize);
+  const std::vector<uint8_t> texels = readChannels<uint8_t>(pass_->tmpMainBuffer(), kPbrlightweightSize, kPbrlightweightSize);
   // (0.2, 0.2, 0.25, 1) in 8-bit channels.
   size_t off = 0;
   for (size_t i = 0; i < texels.size(); i += 4)

@@ -35,16 +35,16 @@ public:
   int64_t ns = 0;
 };
 
-struct Rgba {
+struct PbrrenderingpassCopiesRgba {
   uint8_t r, g, b, a;
-  bool operator==(const Rgba&) const = default;
+  bool operator==(const PbrrenderingpassCopiesRgba&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+std::ostream& operator<<(std::ostream& out, const PbrrenderingpassCopiesRgba& c) {
   return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
 // The output the rows copy: four quadrants of their own colour, every alpha 0x80.
-Rgba quadrantColour(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+PbrrenderingpassCopiesRgba quadrantColour(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
   const bool right = x >= width / 2, bottom = y >= height / 2;
   if (!right && !bottom) return {0xF0, 0x20, 0x10, 0x80};
   if (right && !bottom) return {0x10, 0xE0, 0x30, 0x80};
@@ -75,17 +75,17 @@ protected:
     return *pass_;
   }
   zvkFormat outputFormat() const { return pass_->tmpMainBuffer()->getFormat(); }
-  uint32_t pack(const Rgba& c) const {
+  uint32_t pack(const PbrrenderingpassCopiesRgba& c) const {
     return outputFormat() == zvkFormat::B8G8R8A8_UNORM
                ? uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16 | uint32_t(c.a) << 24
                : uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
   }
-  Rgba unpack(uint32_t t) const {
-    const Rgba c{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)};
-    return outputFormat() == zvkFormat::B8G8R8A8_UNORM ? Rgba{c.b, c.g, c.r, c.a} : c;
+  PbrrenderingpassCopiesRgba unpack(uint32_t t) const {
+    const PbrrenderingpassCopiesRgba c{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)};
+    return outputFormat() == zvkFormat::B8G8R8A8_UNORM ? PbrrenderingpassCopiesRgba{c.b, c.g, c.r, c.a} : c;
   }
   // A render target of the output's format, filled with `fill`.
-  zvkTextureData* target(uint32_t width, uint32_t height, Rgba fill = {0, 0, 0, 0}) {
+  zvkTextureData* target(uint32_t width, uint32_t height, PbrrenderingpassCopiesRgba fill = {0, 0, 0, 0}) {
     zuGrab<zuTexture> texture = device_->createTexture2D(
         texture2D(width, height, outputFormat(), zuBindFlags::RENDER_TARGET | zuBindFlags::SHADER_RESOURCE), nullptr);
     const std::vector<uint32_t> texels(size_t(width) * height, pack(fill));
@@ -113,8 +113,8 @@ protected:
       body(context);
     });
   }
-  std::vector<Rgba> read(zvkTextureData* texture, uint32_t width, uint32_t height) {
-    std::vector<Rgba> out;
+  std::vector<PbrrenderingpassCopiesRgba> read(zvkTextureData* texture, uint32_t width, uint32_t height) {
+    std::vector<PbrrenderingpassCopiesRgba> out;
     for (uint32_t t : readTexels(texture, width, height)) out.push_back(unpack(t));
     return out;
   }
@@ -161,12 +161,12 @@ TEST_F(PBRPassCopiesTest, CopyToTextureDrawsTheWholeOutputInTheModeTheFlagsChoos
     auto* task = static_cast<zuCopyTask*>(pass_->task(zuPBRRenderingPass::kCopyTask));
     EXPECT_EQ(task->mode(), row.mode);
     EXPECT_EQ(task->src(), pass_->tmpMainBuffer());
-    const std::vector<Rgba> got = read(texture, 128, 128);
+    const std::vector<PbrrenderingpassCopiesRgba> got = read(texture, 128, 128);
     int checked = 0;
     for (uint32_t y = 0; y < 128; ++y)
       for (uint32_t x = 0; x < 128; ++x) {
         if (nearSeam(x, 128) || nearSeam(y, 128)) continue;
-        Rgba want = quadrantColour(x, y, 128, 128);
+        PbrrenderingpassCopiesRgba want = quadrantColour(x, y, 128, 128);
         if (row.mode == zuCopyTask::MODE_LINEAR_ALPHA_ONE) want.a = 0xFF;
         if (row.mode == zuCopyTask::MODE_OBJECT_MASK) want.a = x < 64 ? 0xFF : 0x00;
         ASSERT_EQ(got[y * 128 + x], want) << "pixel " << x << ", " << y;
@@ -183,7 +183,7 @@ TEST_F(PBRPassCopiesTest, CopyToBackBufferDrawsTheOutputWithItsAlphaOverTheWhole
   ASSERT_EQ(back->getFormat(), outputFormat());
   copy([&](zuContext*) { pass_->copyToBackBuffer(device_); });
   EXPECT_EQ(static_cast<zuCopyTask*>(pass_->task(zuPBRRenderingPass::kCopyTask))->mode(), zuCopyTask::MODE_LINEAR);
-  const std::vector<Rgba> got = read(back->getZvkTexture(), 64, 64);
+  const std::vector<PbrrenderingpassCopiesRgba> got = read(back->getZvkTexture(), 64, 64);
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x) {
       if (nearSeam(x, 64) || nearSeam(y, 64)) continue;
@@ -194,7 +194,7 @@ TEST_F(PBRPassCopiesTest, CopyToBackBufferDrawsTheOutputWithItsAlphaOverTheWhole
 // The rectangle forms draw the whole output into the rectangle and leave the rest of the target.
 TEST_F(PBRPassCopiesTest, TheRectangleFormsDrawIntoTheRectangleAlone) {
   make(64, 64);
-  const Rgba grey{0x55, 0x55, 0x55, 0x55};
+  const PbrrenderingpassCopiesRgba grey{0x55, 0x55, 0x55, 0x55};
   zvkTextureData* texture = target(128, 128, grey);
   zuTexture* back = device_->getBackBufferTexture();
   recordAndWait(device_, [&](zuContext* context) {
@@ -212,7 +212,7 @@ TEST_F(PBRPassCopiesTest, TheRectangleFormsDrawIntoTheRectangleAlone) {
   } rows[] = {{texture, 128, 32, 16, 64, 96}, {back->getZvkTexture(), 64, 8, 24, 32, 32}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.size);
-    const std::vector<Rgba> got = read(row.texture, row.size, row.size);
+    const std::vector<PbrrenderingpassCopiesRgba> got = read(row.texture, row.size, row.size);
     for (uint32_t y = 0; y < row.size; ++y)
       for (uint32_t x = 0; x < row.size; ++x) {
         const bool inside = x >= row.x && x < row.x + row.width && y >= row.y && y < row.y + row.height;
@@ -248,7 +248,7 @@ TEST_F(PBRPassCopiesTest, NoOutputNoTextureAndNoRenderTargetAreReportedAndNothin
             1);
   EXPECT_TRUE(pass_->textureCache().empty());
   EXPECT_TRUE(unset.textureCache().empty());
-  for (const Rgba& c : read(texture, 64, 64)) ASSERT_EQ(c, (Rgba{1, 2, 3, 4}));
+  for (const PbrrenderingpassCopiesRgba& c : read(texture, 64, 64)) ASSERT_EQ(c, (PbrrenderingpassCopiesRgba{1, 2, 3, 4}));
 }
 
 // ---- The wrapper cache ------------------------------------------------------------------------------------
@@ -343,11 +343,11 @@ TEST_F(PBRPassCopiesTest, ATextureRecreatedAtItsAddressGetsItsOwnWrapper) {
   EXPECT_NE(second->texture.get(), firstWrapper);
   EXPECT_EQ(second->group->getViewportWidth(), 64u);
   EXPECT_EQ(second->texture->getWidth(), 64u);
-  const std::vector<Rgba> got = read(texture, 64, 64);
+  const std::vector<PbrrenderingpassCopiesRgba> got = read(texture, 64, 64);
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x)
       if (!nearSeam(x, 64) && !nearSeam(y, 64)) {
-        Rgba want = quadrantColour(x, y, 64, 64);
+        PbrrenderingpassCopiesRgba want = quadrantColour(x, y, 64, 64);
         want.a = 0xFF;
         ASSERT_EQ(got[y * 64 + x], want) << "pixel " << x << ", " << y;
       }

@@ -51,9 +51,6 @@ class ZvkCommandBufferTest : public zvk::testing::ZvkCommandBufferFixture {
   }
 };
 
-}  // namespace
-
-
 // A textured quad placed by a constant buffer read at a dynamic offset, drawn indexed into a cleared
 // target between an occlusion query, whose result is copied to a buffer at an offset.
 TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
@@ -626,3 +623,5 @@ TEST_F(ZvkCommandBufferTest, MissingCommandsReportOnce) {
   ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
   zvkDestroyQueryPool(pool);
 }
+
+}  // namespace

@@ -25,7 +25,7 @@ using zvk::testing::textureArgs;
 using zvk::testing::ZvkTest;
 namespace gpu = platform::gpu;
 
-constexpr uint32_t kVertexBit = 1u << 0, kPixelBit = 1u << 4;
+constexpr uint32_t kPresentVertexBit = 1u << 0, kPresentPixelBit = 1u << 4;
 
 TEST_F(ZvkTest, PresentWithoutAWindowFlushesAndRefuses) {
   uint32_t before = zvkGetPresentIndex(instance_);
@@ -71,10 +71,10 @@ class QuadFrame {
 
     zvkDescriptorItem items[2];
     items[0].binding = 0;
-    items[0].stages = kVertexBit;
+    items[0].stages = kPresentVertexBit;
     items[0].buffer = cbuffer_;
     items[1].binding = 0;
-    items[1].stages = kPixelBit;
+    items[1].stages = kPresentPixelBit;
     items[1].texture = picture_.get();
     items[1].sampler = sampler_;
     zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 2, items};

@@ -126,15 +126,15 @@ TEST_F(ZvkTest, CreateRefusesNullAndAFilledResult) {
 
 // ---- contents ----
 
-struct FormatCase {
+struct TextureFormatCase {
   zvkFormat format;
   uint32_t usage;
 };
 
-class ZvkTextureRoundTrip : public ZvkTest, public ::testing::WithParamInterface<FormatCase> {};
+class ZvkTextureRoundTrip : public ZvkTest, public ::testing::WithParamInterface<TextureFormatCase> {};
 
 TEST_P(ZvkTextureRoundTrip, InitialDataReadsBackTexelExact) {
-  const FormatCase& c = GetParam();
+  const TextureFormatCase& c = GetParam();
   zvkExtent3D extent{8, 8, 1};
   uint32_t size = zvkGetFormatDataSize(c.format, &extent, 1);
   std::vector<uint8_t> data = pattern(size);
@@ -174,14 +174,14 @@ TEST_P(ZvkTextureRoundTrip, InitialDataReadsBackTexelExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ZvkTextureRoundTrip,
-                         ::testing::Values(FormatCase{zvkFormat::R8G8B8A8_UNORM, 0},
-                                           FormatCase{zvkFormat::B8G8R8A8_UNORM, zvkTextureUsage::ATTACHMENT_BIT},
-                                           FormatCase{zvkFormat::R16_FLOAT, 0},
-                                           FormatCase{zvkFormat::R32G32B32A32_FLOAT, zvkTextureUsage::STORAGE_BIT},
-                                           FormatCase{zvkFormat::BC1_RGBA_UNORM, 0},
-                                           FormatCase{zvkFormat::D32_FLOAT, zvkTextureUsage::ATTACHMENT_BIT},
-                                           FormatCase{zvkFormat::D16_UNORM, zvkTextureUsage::ATTACHMENT_BIT},
-                                           FormatCase{zvkFormat::R8_UNORM, zvkTextureUsage::STAGING_BIT}));
+                         ::testing::Values(TextureFormatCase{zvkFormat::R8G8B8A8_UNORM, 0},
+                                           TextureFormatCase{zvkFormat::B8G8R8A8_UNORM, zvkTextureUsage::ATTACHMENT_BIT},
+                                           TextureFormatCase{zvkFormat::R16_FLOAT, 0},
+                                           TextureFormatCase{zvkFormat::R32G32B32A32_FLOAT, zvkTextureUsage::STORAGE_BIT},
+                                           TextureFormatCase{zvkFormat::BC1_RGBA_UNORM, 0},
+                                           TextureFormatCase{zvkFormat::D32_FLOAT, zvkTextureUsage::ATTACHMENT_BIT},
+                                           TextureFormatCase{zvkFormat::D16_UNORM, zvkTextureUsage::ATTACHMENT_BIT},
+                                           TextureFormatCase{zvkFormat::R8_UNORM, zvkTextureUsage::STAGING_BIT}));
 
 TEST_F(ZvkTest, FullChainIsMadeForZeroLevels) {
   zvkCreateTextureArgs args = textureArgs(zvkFormat::R8G8B8A8_UNORM, 256, 64, 1, 0);

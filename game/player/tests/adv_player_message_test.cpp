@@ -44,7 +44,7 @@ class RecordingListener : public AdvMessageListener {
 };
 
 // A lane resolver whose answers the test sets.
-class ScriptedLanes : public AdvLaneResolver {
+class PlayerMessageScriptedLanes : public AdvLaneResolver {
  public:
   using AdvLaneResolver::AdvLaneResolver;
   bool isFinished() const override { return directionFinished; }
@@ -87,7 +87,7 @@ class AdvMessages : public ::testing::Test {
     player = std::make_unique<AdvPlayer>();
     player->scriptEngine = std::make_unique<AdvScriptEngine>();
     player->registerHandlers();
-    lanes = new ScriptedLanes(player.get());
+    lanes = new PlayerMessageScriptedLanes(player.get());
     player->laneResolver = AdvRef<AdvLaneResolver>(lanes);
   }
   void TearDown() override {
@@ -122,7 +122,7 @@ class AdvMessages : public ::testing::Test {
 
   AdvSteppingClock clock;
   std::unique_ptr<AdvPlayer> player;
-  ScriptedLanes* lanes = nullptr;
+  PlayerMessageScriptedLanes* lanes = nullptr;
   std::shared_ptr<ScenarioCommand> root;
 };
 

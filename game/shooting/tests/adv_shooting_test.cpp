@@ -21,7 +21,7 @@ namespace {
 
 using testing::AdvLogCapture;
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kShootingFrame = 1.0f / 60.0f;
 
 class AdvShootingTest : public ::testing::Test {
  protected:
@@ -41,7 +41,7 @@ class AdvShootingTest : public ::testing::Test {
     }
     shooting->setBegin(commands.make<ShootingBeginCommand>("<shooting_begin/>"));
   }
-  void step(float dt = kFrame) {
+  void step(float dt = kShootingFrame) {
     shooting->update(dt, camera);
     shooting->buildGeometry(camera);
   }
@@ -89,7 +89,7 @@ TEST_F(AdvShootingTest, MaxcountOneKeepsOneBulletInFlight) {
   for (int frame = 0; frame < 150; ++frame) {
     step();
     most = std::max(most, bullets().size());
-    if (!bullets().empty() && bullets()[0].life > 0.95f - kFrame - 1e-6f) ++shots;
+    if (!bullets().empty() && bullets()[0].life > 0.95f - kShootingFrame - 1e-6f) ++shots;
   }
   EXPECT_EQ(most, 1u);
   EXPECT_EQ(shots, 3) << "a new bullet only once the last one has ended";
@@ -132,10 +132,10 @@ TEST_F(AdvShootingTest, ABulletEndsAfterItsLifeOrOnTheGround) {
   float alive = 0.0f;
   while (!bullets().empty() && alive < 2.0f) {
     step();
-    alive += kFrame;
+    alive += kShootingFrame;
   }
-  EXPECT_GE(alive, 0.95f - kFrame);
-  EXPECT_LE(alive, 0.95f + 2 * kFrame);
+  EXPECT_GE(alive, 0.95f - kShootingFrame);
+  EXPECT_LE(alive, 0.95f + 2 * kShootingFrame);
 }
 
 TEST_F(AdvShootingTest, TheImpactStyleLeavesTwoSparksOfAnEighthOfASecond) {
@@ -145,7 +145,7 @@ TEST_F(AdvShootingTest, TheImpactStyleLeavesTwoSparksOfAnEighthOfASecond) {
   EXPECT_TRUE(bullets().empty());
   ASSERT_EQ(shooting->sparks().size(), 2u);
   for (const AdvShootingParticle& spark : shooting->sparks()) {
-    EXPECT_NEAR(spark.life, 0.125f - kFrame, 1e-6f);
+    EXPECT_NEAR(spark.life, 0.125f - kShootingFrame, 1e-6f);
     EXPECT_EQ(spark.velocity.z, 0.0f);
     const float speed = std::hypot(spark.velocity.x, spark.velocity.y);
     EXPECT_GE(speed, 1000.0f);
@@ -305,7 +305,7 @@ TEST_F(AdvShootingCap, EmissionWaitsWhileTheLiveBulletsFillAPassAndKeepsThoseInF
   for (int frame = 0; frame < 10; ++frame) step();
   EXPECT_EQ(shooting->liveBullets(), AdvShooting::kMaxLiveBullets);
   EXPECT_TRUE(bullets(0).empty()) << "channel 0 gets no room";
-  EXPECT_NEAR(bullets(1).front().life, life - 10 * kFrame, 1e-4f) << "the same bullets fly on";
+  EXPECT_NEAR(bullets(1).front().life, life - 10 * kShootingFrame, 1e-4f) << "the same bullets fly on";
 }
 
 }  // namespace

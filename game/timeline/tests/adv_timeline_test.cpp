@@ -27,7 +27,7 @@ namespace {
 using testing::AdvLogCapture;
 
 // "tick/span:line" for every key of a command track ("-" for a null payload).
-std::string dump(const AdvCommandTrack& track) {
+std::string timelineDump(const AdvCommandTrack& track) {
   std::string text;
   for (const auto& key : track.keys()) {
     if (!text.empty()) text += ' ';
@@ -37,7 +37,7 @@ std::string dump(const AdvCommandTrack& track) {
   return text;
 }
 
-std::string dump(const AdvKeyTrack<float>& track) {
+std::string timelineDump(const AdvKeyTrack<float>& track) {
   std::string text;
   for (const auto& key : track.keys()) {
     if (!text.empty()) text += ' ';
@@ -48,7 +48,7 @@ std::string dump(const AdvKeyTrack<float>& track) {
   return text;
 }
 
-std::string dump(const AdvKeyTrack<AdvCommandSet>& track) {
+std::string timelineDump(const AdvKeyTrack<AdvCommandSet>& track) {
   std::string text;
   for (const auto& key : track.keys()) {
     if (!text.empty()) text += ' ';
@@ -101,15 +101,15 @@ TEST_F(AdvTimelineTest, AFrameIsTimedFromTheLanesEndAndLogged) {
   AdvLogCapture log;
   AdvHolder<AdvTimeline> lane = makeLane();
   lane->push(frameOf(500, 100), AdvFrameCommands(), false, nullptr);
-  EXPECT_EQ(dump(lane->keys().frameBlend), "100/0=0 600/500=1");
-  EXPECT_EQ(dump(lane->keys().compositionRemoval), "100/0:- 600/500:-");
+  EXPECT_EQ(timelineDump(lane->keys().frameBlend), "100/0=0 600/500=1");
+  EXPECT_EQ(timelineDump(lane->keys().compositionRemoval), "100/0:- 600/500:-");
   EXPECT_EQ(lane->endTick(), 600);
   EXPECT_EQ(log.count(200, "_pushFrame L:100 D:500 R:600) post:0 E:600 loop[-] newBg[-]"), 1);
 
   // A postdelay adds a held record and keys at the end tick; the next frame starts from there.
   lane->push(frameOf(200, 0, 300), block(R"(<bg __line__="4" id="room"/>)"), false, nullptr);
   EXPECT_EQ(log.count(200, "_pushFrame L:600 D:200 R:800) post:300 E:1100 loop[-] newBg[o]"), 1);
-  EXPECT_EQ(dump(lane->keys().frameBlend), "100/0=0 599/499=1 600/0=0 800/200=1 1100/300=1");
+  EXPECT_EQ(timelineDump(lane->keys().frameBlend), "100/0=0 599/499=1 600/0=0 800/200=1 1100/300=1");
   EXPECT_EQ(lane->frameCount(), 3);
   EXPECT_EQ(lane->keys().frameRecords.back().payload, lane->frameRecord(2));
   EXPECT_EQ(lane->keys().frameRecords.back().payload->effStart, 1.0f);
@@ -134,7 +134,7 @@ TEST_F(AdvTimelineTest, HoldingAtTheCurrentTickStartsTheNextFrameThere) {
   empty->holdAtCurrent();
   EXPECT_EQ(empty->timerAccum(), 0);
   empty->push(frameOf(100, 0), AdvFrameCommands(), false, nullptr);
-  EXPECT_EQ(dump(empty->keys().frameBlend), "0/0=0 100/100=1");
+  EXPECT_EQ(timelineDump(empty->keys().frameBlend), "0/0=0 100/100=1");
 }
 
 TEST_F(AdvTimelineTest, ANewBackgroundClearsTheCharasAndTheFogButForTitlesThreeAndFour) {
@@ -157,12 +157,12 @@ TEST_F(AdvTimelineTest, ANewBackgroundClearsTheCharasAndTheFogButForTitlesThreeA
     lane->push(frameOf(500, 1000),
                block(std::string(R"(<bg __line__="7" id="room")") + row.inherit + "/>"), false, nullptr);
     SCOPED_TRACE(std::string("title ") + std::to_string(row.title) + row.inherit);
-    EXPECT_EQ(dump(lane->keys().charaByName.at("x")), row.chara);
-    EXPECT_EQ(dump(lane->keys().fog), row.fog);
-    EXPECT_EQ(dump(lane->keys().background), "2000/0:7 2500/500:7");
+    EXPECT_EQ(timelineDump(lane->keys().charaByName.at("x")), row.chara);
+    EXPECT_EQ(timelineDump(lane->keys().fog), row.fog);
+    EXPECT_EQ(timelineDump(lane->keys().background), "2000/0:7 2500/500:7");
     const auto& animations = lane->keys().animationByName;
     auto it = animations.find(kBackgroundAnimationTrack);
-    EXPECT_EQ(it == animations.end() ? "" : dump(it->second), row.bgAnimations);
+    EXPECT_EQ(it == animations.end() ? "" : timelineDump(it->second), row.bgAnimations);
     EXPECT_EQ(lane->cameraToBothLayers(), std::string(row.inherit).empty());
   }
 }
@@ -171,16 +171,16 @@ TEST_F(AdvTimelineTest, CamerasJumpMoveOrRunOnTheirOwnTime) {
   AdvHolder<AdvTimeline> lane = makeLane();
   lane->push(frameOf(1000, 200), block(R"(<camera __line__="2"/><camera __line__="3"/>)"), false, nullptr);
   // The first becomes the start at L, the last the move that ends at R.
-  EXPECT_EQ(dump(lane->keys().camera), "200/0:2 1200/1000:3");
+  EXPECT_EQ(timelineDump(lane->keys().camera), "200/0:2 1200/1000:3");
   EXPECT_EQ(lane->pendingCamera()->line, 3);
 
   lane->push(frameOf(500), block(R"(<camera __line__="5" duration="400" prewait="600"/>)"), false, nullptr);
-  EXPECT_EQ(dump(lane->keys().camera), "200/0:2 1200/1000:3 2200/400:5");
+  EXPECT_EQ(timelineDump(lane->keys().camera), "200/0:2 1200/1000:3 2200/400:5");
   EXPECT_EQ(lane->endTick(), 2200);
 
   // A camera moving to R while the track runs past L is cut to hold its last pose from L - 1.
   lane->push(frameOf(300), block(R"(<camera __line__="8"/>)"), false, nullptr);
-  EXPECT_EQ(dump(lane->keys().camera), "200/0:2 1200/1000:3 1699/0:5 2000/300:8");
+  EXPECT_EQ(timelineDump(lane->keys().camera), "200/0:2 1200/1000:3 1699/0:5 2000/300:8");
 }
 
 TEST_F(AdvTimelineTest, CharasPlacementsMotionsAndRotationsOnly) {
@@ -191,20 +191,20 @@ TEST_F(AdvTimelineTest, CharasPlacementsMotionsAndRotationsOnly) {
                    R"(<chara __line__="4" id="b" rotation_only="true"/>)"),
              false, nullptr);
   // Only the last placement of an id is filed; a rotation-only chara never reaches the lane.
-  EXPECT_EQ(dump(lane->keys().charaByName.at("a")), "0/0:- 500/500:3");
-  EXPECT_EQ(dump(lane->keys().charaOpacityByName.at("a")), "0/0:- 500/500:3");
+  EXPECT_EQ(timelineDump(lane->keys().charaByName.at("a")), "0/0:- 500/500:3");
+  EXPECT_EQ(timelineDump(lane->keys().charaOpacityByName.at("a")), "0/0:- 500/500:3");
   EXPECT_EQ(lane->keys().charaByName.count("b"), 0u);
 
   lane->push(frameOf(100), block(R"(<chara __line__="6" id="a" mn_duration="800" mn_prewait="50"/>)"), false,
              nullptr);
-  EXPECT_EQ(dump(lane->keys().charaMotionByName.at("a")), "500/0:3 1350/800:6");
+  EXPECT_EQ(timelineDump(lane->keys().charaMotionByName.at("a")), "500/0:3 1350/800:6");
   EXPECT_EQ(lane->endTick(), 1350);
   EXPECT_TRUE(log.startingWith("モーション").empty());
 
   // A motion of a chara without a placement starts from nothing, and says so.
   lane->push(frameOf(100), block(R"(<chara __line__="9" id="c" mn_duration="100"/>)"), false, nullptr);
   EXPECT_EQ(log.count(400, "モーションノードの登録順序が間違っています.\n"), 1);
-  EXPECT_EQ(dump(lane->keys().charaMotionByName.at("c")), "600/0:- 700/100:9");
+  EXPECT_EQ(timelineDump(lane->keys().charaMotionByName.at("c")), "600/0:- 700/100:9");
 }
 
 TEST_F(AdvTimelineTest, TheOtherCommandsAreKeyedAtTheRelease) {
@@ -214,16 +214,16 @@ TEST_F(AdvTimelineTest, TheOtherCommandsAreKeyedAtTheRelease) {
                    R"(<shooting_bullet __line__="4" no="2"/><movie_speed __line__="5" id="m"/>)"
                    R"(<animation __line__="6" id="x"/><animation __line__="7" id="x"/>)"),
              false, nullptr);
-  EXPECT_EQ(dump(lane->keys().flash), "500/400:2");
-  EXPECT_EQ(dump(lane->keys().gaussianImage), "");
-  EXPECT_EQ(dump(lane->keys().gaussianChara), "500/400:3");
-  EXPECT_EQ(dump(lane->keys().shootingBullets.at(2)), "500/400:4");
-  EXPECT_EQ(dump(lane->keys().movieSpeedByName.at("m")), "500/400:5");
-  EXPECT_EQ(dump(lane->keys().animationByName.at("x")), "100/0{6,7} 500/400{6,7}");
+  EXPECT_EQ(timelineDump(lane->keys().flash), "500/400:2");
+  EXPECT_EQ(timelineDump(lane->keys().gaussianImage), "");
+  EXPECT_EQ(timelineDump(lane->keys().gaussianChara), "500/400:3");
+  EXPECT_EQ(timelineDump(lane->keys().shootingBullets.at(2)), "500/400:4");
+  EXPECT_EQ(timelineDump(lane->keys().movieSpeedByName.at("m")), "500/400:5");
+  EXPECT_EQ(timelineDump(lane->keys().animationByName.at("x")), "100/0{6,7} 500/400{6,7}");
 
   // A later animation of the target carries the running ones on.
   lane->push(frameOf(100), block(R"(<animation __line__="9" id="x"/>)"), false, nullptr);
-  EXPECT_EQ(dump(lane->keys().animationByName.at("x")), "100/0{6,7} 500/400{6,7} 600/100{6,7,9}");
+  EXPECT_EQ(timelineDump(lane->keys().animationByName.at("x")), "100/0{6,7} 500/400{6,7} 600/100{6,7,9}");
 }
 
 TEST_F(AdvTimelineTest, AnUnnamedRemovalReusesTheLastRecordAndMarksANamedLane) {
@@ -235,8 +235,8 @@ TEST_F(AdvTimelineTest, AnUnnamedRemovalReusesTheLastRecordAndMarksANamedLane) {
   removal.wayDefaulted = true;
   lane->push(removal, block(R"(<composition_remove __line__="3"/>)"), false, nullptr);
   EXPECT_EQ(lane->name(), "over_REMOVED");
-  EXPECT_EQ(dump(lane->keys().compositionRemoval), "0/0:- 200/200:- 500/300:3");
-  EXPECT_EQ(dump(lane->keys().background), "500/300:-");
+  EXPECT_EQ(timelineDump(lane->keys().compositionRemoval), "0/0:- 200/200:- 500/300:3");
+  EXPECT_EQ(timelineDump(lane->keys().background), "500/300:-");
   const AdvFrameRecord* reused = lane->keys().frameRecords.back().payload;
   EXPECT_EQ(reused->positions[0], 0.3f);
   EXPECT_EQ(reused->positions[1], 0.4f);
@@ -403,7 +403,7 @@ TEST_F(AdvTimelineTest, TicksBeyondTheirRangeStayAtItsEnd) {
   lane->push(frameOf(2000000000, 2000000000), AdvFrameCommands(), false, nullptr);
   lane->push(frameOf(2000000000), block(R"(<camera __line__="2" duration="2000000000" prewait="5"/>)"), false,
              nullptr);
-  EXPECT_EQ(dump(lane->keys().frameBlend), "2000000000/0=0 2147483646/1999999999=1 2147483647/2000000000=1");
+  EXPECT_EQ(timelineDump(lane->keys().frameBlend), "2000000000/0=0 2147483646/1999999999=1 2147483647/2000000000=1");
   EXPECT_EQ(lane->endTick(), INT32_MAX);
   lane->update(3.0e6f);
   lane->update(0.0f);

@@ -33,7 +33,7 @@ namespace {
 
 using testing::AdvLogCapture;
 
-AdvFrameRecord frameOf(int32_t duration) {
+AdvFrameRecord timelineUpdateFrameOf(int32_t duration) {
   AdvFrameRecord frame;
   frame.duration = duration;
   return frame;
@@ -100,8 +100,8 @@ TEST_F(AdvTimelineUpdateTest, CameraEasingMoveWayAndCut) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.attributes) + " at " + std::to_string(row.tick));
     AdvTimeline* lane = makeLane();
-    lane->push(frameOf(1000), block(R"(<camera __line__="2" pos="0,100,0"/>)"), false, nullptr);
-    lane->push(frameOf(1000), block(std::string(R"(<camera __line__="4" pos="0,200,0" )") + row.attributes + "/>"),
+    lane->push(timelineUpdateFrameOf(1000), block(R"(<camera __line__="2" pos="0,100,0"/>)"), false, nullptr);
+    lane->push(timelineUpdateFrameOf(1000), block(std::string(R"(<camera __line__="4" pos="0,200,0" )") + row.attributes + "/>"),
                false, nullptr);
     lane->update(static_cast<float>(row.tick) * 0.001f);
     lane->layer(0)->camera().setBasePosition({0.0f, 7.0f, 0.0f});
@@ -119,7 +119,7 @@ TEST_F(AdvTimelineUpdateTest, CameraEasingMoveWayAndCut) {
 
 TEST_F(AdvTimelineUpdateTest, AfterItsLastKeyTheCameraHoldsItsPoseOnBothLayers) {
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(1000), block(R"(<camera __line__="2" pos="0,100,0" zoom="500" exposure="1.5"/>)"), false,
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<camera __line__="2" pos="0,100,0" zoom="500" exposure="1.5"/>)"), false,
              nullptr);
   ASSERT_FALSE(lane->cameraToBothLayers());
   evaluateAt(*lane, 4000);
@@ -145,9 +145,9 @@ TEST_F(AdvTimelineUpdateTest, CharasCrossFadeMoveOrStepBetweenTheLayers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.transition);
     AdvTimeline* lane = makeLane();
-    lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" pos="0,0,100"/>)"),
+    lane->push(timelineUpdateFrameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" pos="0,0,100"/>)"),
                false, nullptr);
-    lane->push(frameOf(1000),
+    lane->push(timelineUpdateFrameOf(1000),
                block(std::string(R"(<chara __line__="4" id="mio" pos="100,0,100" transition=")") + row.transition +
                      R"("/>)"),
                false, nullptr);
@@ -171,9 +171,9 @@ TEST_F(AdvTimelineUpdateTest, CharaOpacityBlendsUnlessImmediate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.transition);
     AdvTimeline* lane = makeLane();
-    lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" opacity="1"/>)"),
+    lane->push(timelineUpdateFrameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" opacity="1"/>)"),
                false, nullptr);
-    lane->push(frameOf(1000),
+    lane->push(timelineUpdateFrameOf(1000),
                block(std::string(R"(<chara_opacity __line__="4" id="mio" opacity="0.2" transition=")") +
                      row.transition + R"("/>)"),
                false, nullptr);
@@ -185,9 +185,9 @@ TEST_F(AdvTimelineUpdateTest, CharaOpacityBlendsUnlessImmediate) {
 
 TEST_F(AdvTimelineUpdateTest, EffectsAndGunfireAreSplitToTheLayers) {
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_flash __line__="2" duration="100"/>)"),
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_flash __line__="2" duration="100"/>)"),
              false, nullptr);
-  lane->push(frameOf(1000), block(R"(<effect_flash __line__="3" duration="100"/><shooting_env __line__="4"/><shooting_begin __line__="5"/>)"),
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<effect_flash __line__="3" duration="100"/><shooting_env __line__="4"/><shooting_begin __line__="5"/>)"),
              false, nullptr);
   evaluateAt(*lane, 1500);
   // Layer 0 shows the picture before the running transition, layer 1 the one after it; a track of one
@@ -207,9 +207,9 @@ TEST_F(AdvTimelineUpdateTest, EffectsAndGunfireAreSplitToTheLayers) {
 // key alone, is that key on both.
 TEST_F(AdvTimelineUpdateTest, TheCharaGaussianTakesItsOwnTracksWindow) {
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_gaussian __line__="2" apply_bg="true"/>)"),
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_gaussian __line__="2" apply_bg="true"/>)"),
              false, nullptr);
-  lane->push(frameOf(1000), block(R"(<effect_gaussian __line__="3" apply_char="true"/>)"
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<effect_gaussian __line__="3" apply_char="true"/>)"
                                   R"(<effect_gaussian __line__="4" apply_bg="true"/>)"),
              false, nullptr);
   evaluateAt(*lane, 1500);
@@ -225,10 +225,10 @@ TEST_F(AdvTimelineUpdateTest, TheCharaGaussianTakesItsOwnTracksWindow) {
 
 TEST_F(AdvTimelineUpdateTest, ValuesThatAreNoNumbersReachTheScenesAsTheirDefaults) {
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><camera __line__="2" pos="nan,1,inf" zoom="nan"/>)"
+  lane->push(timelineUpdateFrameOf(1000), block(R"(<bg __line__="1" id="room"/><camera __line__="2" pos="nan,1,inf" zoom="nan"/>)"
                                   R"(<chara __line__="3" id="mio" pos="1,nan,2" opacity="nan" scale="inf"/>)"),
              false, nullptr);
-  AdvFrameRecord frame = frameOf(1000);
+  AdvFrameRecord frame = timelineUpdateFrameOf(1000);
   frame.effEnd = NAN;
   frame.positions = {NAN, 0.0f, 0.0f, INFINITY};
   lane->push(frame, block(R"(<camera __line__="5" pos="-3e38,0,0" interp="linear"/>)"
@@ -273,7 +273,7 @@ TEST_F(AdvTimelineUpdateTest, ACameraCorrectionThatIsNoNumberIsRefusedWithItsLin
     ASSERT_TRUE(picture);
     player.loadedImages[player.buildBackgroundPath(street)] = picture;
     AdvTimeline* lane = makeLane();
-    lane->push(frameOf(1000), commands, false, nullptr);
+    lane->push(timelineUpdateFrameOf(1000), commands, false, nullptr);
     for (int frame = 0; frame < 30; ++frame) {
       lane->update(1.0f / 60.0f);
       lane->updateLayers(1.0f / 60.0f, true);
@@ -296,7 +296,7 @@ TEST_F(AdvTimelineUpdateTest, TheTracksAreAppliedInTheirOrder) {
   AdvLogCapture log;
   AdvTimeline::traceEvaluation = true;
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(100), AdvFrameCommands(), false, nullptr);
+  lane->push(timelineUpdateFrameOf(100), AdvFrameCommands(), false, nullptr);
   lane->update(0.0f);
   AdvTimeline::traceEvaluation = false;
   std::vector<std::string> applied;
@@ -320,7 +320,7 @@ TEST_F(AdvTimelineUpdateTest, ANamedSubLaneFadesInOnlyInTheTitlesThatAskForIt) {
     SCOPED_TRACE(row.title);
     player.getGameConfig()->setTitle(row.title);
     AdvTimeline* lane = makeLane("over", true);
-    lane->push(frameOf(1000), AdvFrameCommands(), false, nullptr);
+    lane->push(timelineUpdateFrameOf(1000), AdvFrameCommands(), false, nullptr);
     evaluateAt(*lane, 500);
     EXPECT_FLOAT_EQ(lane->fadeValue(), row.fade);
     EXPECT_EQ(lane->fadingIn(), row.fade < 1.0f);
@@ -334,7 +334,7 @@ TEST_F(AdvTimelineUpdateTest, ATimersLengthAndAnAnimationsNameReachTheScript) {
   AdvLogCapture log;
   player.scriptEngine->setVariable("__var__", "2500");
   AdvTimeline* lane = makeLane();
-  lane->push(frameOf(100),
+  lane->push(timelineUpdateFrameOf(100),
              block(R"(<waitable_timer __line__="2" set_timer_accum_value="true"/>)"
                    R"(<animation __line__="3" id="mio" animdata="sway" pw_key_name="sway_name"/>)"),
              false, nullptr);
@@ -346,7 +346,7 @@ TEST_F(AdvTimelineUpdateTest, ATimersLengthAndAnAnimationsNameReachTheScript) {
   ASSERT_NE(player.getAnimationState(instance), nullptr);
   EXPECT_EQ(player.getAnimationState(instance)->command->line, 3);
   // A timer that does not ask for the value leaves the length alone.
-  lane->push(frameOf(100), block(R"(<waitable_timer __line__="5" add_time="100"/>)"), false, nullptr);
+  lane->push(timelineUpdateFrameOf(100), block(R"(<waitable_timer __line__="5" add_time="100"/>)"), false, nullptr);
   EXPECT_FLOAT_EQ(player.timerLength, 2.5f);
 }
 
@@ -386,14 +386,14 @@ TEST_F(AdvTimelineUpdateTest, InQel00ANewSceneCarriesOnTheAnimationsStillRunning
     AdvFrameCommands first = block(R"(<bg __line__="1" id="room"/>)"
                                    R"(<animation __line__="2" id="背景" animdata="sway"/>)"
                                    R"(<animation __line__="3" id="背景" animdata="sway"/>)");
-    before->push(frameOf(1000), first, false, nullptr);
+    before->push(timelineUpdateFrameOf(1000), first, false, nullptr);
     auto* running = dynamic_cast<AnimationCommand*>(first.commands[0]);
     ASSERT_NE(running, nullptr);
     before->layer(1)->attachObjectAnimations(kBackgroundAnimationTrack, host, {running});
     ASSERT_TRUE(before->isAnimationRunning(running, nullptr));
 
     AdvTimeline* after = makeLane();
-    after->push(frameOf(500), block(R"(<bg __line__="5" id="street"/>)"), false, before);
+    after->push(timelineUpdateFrameOf(500), block(R"(<bg __line__="5" id="street"/>)"), false, before);
     EXPECT_EQ(log.count(200, "copy L2: key:背景"), carries ? 1 : 0);
     EXPECT_EQ(log.startingWith("copy L3").size(), 0u);
     const AdvKeyTrack<AdvCommandSet>& track = after->keys().animationByName.at(kBackgroundAnimationTrack);
@@ -432,7 +432,7 @@ class AdvTimelineAnimationTest : public AdvTimelineUpdateTest {
     for (ScenarioCommand* command : commands.commands) {
       if (auto* found = dynamic_cast<AnimationCommand*>(command)) this->animation = found;
     }
-    lane->push(frameOf(2000), commands, false, nullptr);
+    lane->push(timelineUpdateFrameOf(2000), commands, false, nullptr);
     return lane;
   }
   // Frames of a 60th of a second as the player runs them: the script clock, the lane's evaluation,
@@ -542,7 +542,7 @@ TEST_F(AdvTimelineAnimationTest, ANewPlacementResetsOnlyAnAnimationThatHasEnded)
     AdvTimeline* lane = laneWithMio(R"(animdata="slide")");
     // The placement's frame starts where the first ends (2000), however long the first had played.
     play(row.before, {lane});
-    lane->push(frameOf(1000), block(R"(<chara __line__="5" id="mio" pos="300,0,100"/>)"), false, nullptr);
+    lane->push(timelineUpdateFrameOf(1000), block(R"(<chara __line__="5" id="mio" pos="300,0,100"/>)"), false, nullptr);
     play(2.25f - row.before, {lane});
     const AdvChara* mio = lane->layer(1)->chara("mio");
     ASSERT_NE(mio, nullptr);

@@ -20,7 +20,7 @@ namespace {
 using Rgba = std::array<float, 4>;
 using Texel = std::array<uint8_t, 4>;
 
-constexpr uint32_t kSize = 4;
+constexpr uint32_t kDualSourceSize = 4;
 
 // The colours every draw here works with: the shader's two outputs and the targets' contents before
 // the draw (whole bytes, so the destination read by the blend is exact).
@@ -112,7 +112,7 @@ class DualSourceTest : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     Texture2DDesc rt;
-    rt.width = rt.height = kSize;
+    rt.width = rt.height = kDualSourceSize;
     rt.format = Format::R8G8B8A8_UNORM;
     rt.bindFlags = BIND_RENDER_TARGET;
     for (int i = 0; i < 2; ++i) {
@@ -156,7 +156,7 @@ class DualSourceTest : public GpuTest {
     Buffer* cb = outputs_.get();
     ctx_->setConstantBuffers(ShaderStage::PIXEL, 0, 1, &cb);
     ctx_->rsSetState(rasterizer_.get());
-    Viewport vp{0, 0, float(kSize), float(kSize), 0, 1};
+    Viewport vp{0, 0, float(kDualSourceSize), float(kDualSourceSize), 0, 1};
     ctx_->rsSetViewports(1, &vp);
     ctx_->omSetBlendState(blend, kBlendFactor.data(), 0xffffffffu);
     RenderTargetView* views[2] = {rtvs_[0].get(), rtvs_[1].get()};
@@ -167,11 +167,11 @@ class DualSourceTest : public GpuTest {
   Texel texel(uint32_t target) {
     std::vector<uint8_t> pixels = readBack(targets_[target].get());
     Texel t{};
-    if (pixels.size() != kSize * kSize * 4) {
+    if (pixels.size() != kDualSourceSize * kDualSourceSize * 4) {
       ADD_FAILURE() << "read back " << pixels.size() << " bytes";
       return t;
     }
-    std::copy_n(&pixels[(2 * kSize + 1) * 4], 4, t.begin());
+    std::copy_n(&pixels[(2 * kDualSourceSize + 1) * 4], 4, t.begin());
     return t;
   }
 

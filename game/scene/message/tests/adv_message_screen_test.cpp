@@ -17,7 +17,7 @@ using mk::gui::GuiNode;
 using testing::MessageWindowFixture;
 using nutmeg::NmQID;
 
-constexpr float kFrame = 0.01f;
+constexpr float kMessageScreenFrame = 0.01f;
 
 class AdvMessageScreen : public ::testing::Test, public MessageWindowFixture {
 protected:
@@ -47,13 +47,13 @@ protected:
   int framesToSettle() {
     int n = 0;
     do {
-      window->update(player.get(), kFrame);
+      window->update(player.get(), kMessageScreenFrame);
       ++n;
     } while (!window->settled && n < 100);
     return n;
   }
 
-  bool update() { return window->update(player.get(), kFrame); }
+  bool update() { return window->update(player.get(), kMessageScreenFrame); }
 };
 
 TEST_F(AdvMessageScreen, FadesInOverFiftyMillisecondsAndOutOverAHundredAtHalfSpeedWhenSkipping) {

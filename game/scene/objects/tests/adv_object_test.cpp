@@ -17,10 +17,10 @@ namespace {
 using testing::RecordingSprite;
 using Calls = std::vector<std::string>;
 
-class PlainObject : public AdvObject {
+class ObjectPlainObject : public AdvObject {
  public:
-  explicit PlainObject(int* destroyed = nullptr) : destroyed_(destroyed) {}
-  ~PlainObject() override {
+  explicit ObjectPlainObject(int* destroyed = nullptr) : destroyed_(destroyed) {}
+  ~ObjectPlainObject() override {
     if (destroyed_) ++*destroyed_;
   }
 
@@ -40,7 +40,7 @@ AdvVec3 transformPoint(const AdvMat4& m, const AdvVec3& p) {
 }
 
 TEST(AdvObject, StartsAsIdentityAndIsCleanAfterOneUpdate) {
-  PlainObject object;
+  ObjectPlainObject object;
   EXPECT_TRUE(object.isDirty());
   for (const AdvMat4* m : {&object.worldMatrix(), &object.localMatrix(), &object.planarMatrix()}) {
     EXPECT_EQ(*m, AdvMat4{});
@@ -70,7 +70,7 @@ TEST(AdvObject, CleanObjectWithoutAnimationsKeepsItsMatrices) {
 }
 
 TEST(AdvObject, ScaleTwoDoublesTheRotationBlock) {
-  PlainObject object;
+  ObjectPlainObject object;
   object.setBaseRotation({10, 20, 30});
   object.setBaseScale(2.0f);
   object.update(0.0f, false);
@@ -83,7 +83,7 @@ TEST(AdvObject, ScaleTwoDoublesTheRotationBlock) {
 }
 
 TEST(AdvObject, WorldMatrixRotatesScalesThenTranslates) {
-  PlainObject object;
+  ObjectPlainObject object;
   object.setBasePosition({100, 0, 0});
   object.setBaseRotation({0, 0, 90});
   object.setBaseScale(3.0f);
@@ -101,7 +101,7 @@ TEST(AdvObject, WorldMatrixRotatesScalesThenTranslates) {
 }
 
 TEST(AdvObject, RotationUnitsRoundTrip) {
-  PlainObject object;
+  ObjectPlainObject object;
   AdvVec3 units, degrees;
   object.rotationOut(units, {10, 20, 30});
   object.rotationIn(degrees, units);
@@ -113,14 +113,14 @@ TEST(AdvObject, RotationUnitsRoundTrip) {
 }
 
 TEST(AdvObject, DrawingOperationsGoToTheSpriteWhenThereIsOne) {
-  PlainObject bare;
+  ObjectPlainObject bare;
   bare.prepare(nullptr);
   bare.setTarget(nullptr, nullptr);
   bare.setLevel(0.5f);
   EXPECT_EQ(bare.record(nullptr, nullptr), nullptr);
 
   auto* sprite = makeHandle<RecordingSprite>();
-  PlainObject object;
+  ObjectPlainObject object;
   object.setSprite(sprite);
   object.prepare(nullptr);
   const AdvPassState* state = object.record(nullptr, nullptr);
@@ -133,23 +133,23 @@ TEST(AdvObject, DrawingOperationsGoToTheSpriteWhenThereIsOne) {
 
 TEST(AdvObjectHandles, MakeReleaseAssignAndMove) {
   int destroyed = 0;
-  PlainObject* a = makeHandle<PlainObject>(&destroyed);
+  ObjectPlainObject* a = makeHandle<ObjectPlainObject>(&destroyed);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->referenceCount(), 1);
 
-  PlainObject* none = nullptr;
+  ObjectPlainObject* none = nullptr;
   releaseHandle(none);
   EXPECT_EQ(none, nullptr);
 
   assignHandle(a, a);
   EXPECT_EQ(a->referenceCount(), 1);
 
-  PlainObject* b = nullptr;
+  ObjectPlainObject* b = nullptr;
   assignHandle(b, a);
   EXPECT_EQ(b, a);
   EXPECT_EQ(a->referenceCount(), 2);
 
-  PlainObject* c = makeHandle<PlainObject>(&destroyed);
+  ObjectPlainObject* c = makeHandle<ObjectPlainObject>(&destroyed);
   moveHandle(c, b);  // c's own object goes, c takes b's reference
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(b, nullptr);
@@ -169,8 +169,8 @@ TEST(AdvObjectHandles, MakeReleaseAssignAndMove) {
 TEST(AdvObjectHandles, SpriteCountsFollowTheObjects) {
   int spritesDestroyed = 0;
   auto* sprite = makeHandle<RecordingSprite>(&spritesDestroyed);
-  auto* first = makeHandle<PlainObject>();
-  auto* second = makeHandle<PlainObject>();
+  auto* first = makeHandle<ObjectPlainObject>();
+  auto* second = makeHandle<ObjectPlainObject>();
   first->setSprite(sprite);
   first->setSprite(sprite);
   EXPECT_EQ(sprite->referenceCount(), 2);

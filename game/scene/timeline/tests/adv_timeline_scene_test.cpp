@@ -35,7 +35,7 @@ namespace {
 using testing::AdvEffectTest;
 using testing::Rgba;
 
-constexpr float kFrame = 1.0f / 32.0f;
+constexpr float kTimelineSceneFrame = 1.0f / 32.0f;
 // The height a character stands at to be seen in the middle of the screen by a camera at rest.
 constexpr float kEyeLevel = 1550.0f;
 
@@ -115,7 +115,7 @@ class AdvTimelineSceneTest : public AdvEffectTest {
     key.position = {x, kEyeLevel, z};
     return key;
   }
-  void frame(float dt = kFrame) { scene->update(dt, 0, false); }
+  void frame(float dt = kTimelineSceneFrame) { scene->update(dt, 0, false); }
   std::vector<std::string> recordMarkers() {
     AdvGpuCallTrace trace;
     submit([&](zvkCommandBufferData* commandBuffer) { scene->record(commandBuffer); });

@@ -42,7 +42,9 @@ add_custom_target(tov_view_data DEPENDS ${view_scene_files})
 
 add_executable(tov_view ${view_tool_dir}/tov_view.cpp)
 target_link_libraries(tov_view PRIVATE tov qel_platform_gpu qel_platform tov_view_scene)
-add_dependencies(tov_view tov_view_data)
+if(QEL_RUN_DATA)
+  add_dependencies(tov_view tov_view_data)
+endif()
 # The viewer's tests start it: in a sanitizer build it carries the tests' sanitizer settings (the GL
 # driver kept loaded, its own frames left unchecked).
 if(QEL_SANITIZE OR QEL_SANITIZE_THREAD)
