@@ -16,7 +16,8 @@ bool isAllocatorFrame(const std::string& function) {
 
 }  // namespace
 
-int zuStackBacktrace::capture(uint64_t* addresses, int count, int skip) {
+// Never inlined: the frames skipped count this one (a caller compiled with it would lose its own).
+__attribute__((noinline)) int zuStackBacktrace::capture(uint64_t* addresses, int count, int skip) {
   if (!addresses || count <= 0) return 0;
   void* frames[128];
   if (count > 128) count = 128;

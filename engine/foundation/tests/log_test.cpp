@@ -190,7 +190,7 @@ TEST_F(LogTest, ErrorLineIsFollowedByABacktraceBlockInEveryOutput) {
   EXPECT_EQ(100, sink_[1].level);
   EXPECT_EQ(0u, sink_[1].text.rfind(">>> BACKTRACE >>>\n", 0));
   EXPECT_NE(std::string::npos, sink_[1].text.find("LogTest_ErrorLineIsFollowedByABacktraceBlock"))
-      << "the test's own frame is named";
+      << "the test's own frame is named:\n" << sink_[1].text;
   EXPECT_TRUE(sink_[1].text.ends_with("<<< BACKTRACE <<<\n"));
 
   const std::string text = readFile(logPath());
