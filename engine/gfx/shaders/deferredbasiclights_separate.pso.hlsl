@@ -1,7 +1,14 @@
 // The deferred lighting of every lit pixel into two targets, diffuse and specular: the directional
 // light through its screen-space shadow, the ambient irradiance, and the point (at most 200), area
 // (8) and spot (16) lights of the light lists. Pixels without a draw and colour-only objects get 0.
+// With ZU_BASIC_LIGHTS_SUN_ONLY 1 (deferredbasiclights_sun.pso), the same without the lists' loops,
+// for frames whose lists are empty: the loops cost the software GPU about a third of the pass even
+// when they run no iteration.
 #include "deferred_common.hlsli"
+
+#ifndef ZU_BASIC_LIGHTS_SUN_ONLY
+#define ZU_BASIC_LIGHTS_SUN_ONLY 0
+#endif
 
 // The pass's post-effect records (holder constant buffer 3): 64 of three float4 each.
 cbuffer zuPostEffectPS : register(b2)
@@ -78,6 +85,7 @@ LightsOut main(DeferredIn input)
     diffuse += m.coloredOcclusion * (irradiance.rgb / max(irradiance.a, 0.001)) * qualitySwitch_g.w * s.albedo *
                (1.0 - s.surface.z);
 
+#if !ZU_BASIC_LIGHTS_SUN_ONLY
     // Point lights.
     int pointCount = min(pointLightParami_g.x, 200);
     for (int i = 0; i < pointCount; ++i)
@@ -145,6 +153,7 @@ LightsOut main(DeferredIn input)
         zuAddLight(m, N, V, L, s2.rgb * (intensity / (dist * dist)), diffuse, sp);
         if (s2.w < 0.0) specular += sp;
     }
+#endif
 
     o.diffuse = float4(diffuse, 1.0);
     o.specular = float4(specular, 1.0);

@@ -457,10 +457,11 @@ protected:
   bool plain_ = false;
 };
 
-TEST_F(ResolverTest, InitialiseBuildsTheFivePipelinesOnceAndWantsALightManager) {
+TEST_F(ResolverTest, InitialiseBuildsItsPipelinesOnceAndWantsALightManager) {
   auto r = resolver();
-  for (zuPipeline* p : {r->basicLightPipeline(), r->iblPipeline(), r->iblPipelineForSSR(), r->iesLightPipeline(),
-                        r->projectiveSpotLightPipeline()})
+  // With the lights' pass for frames without listed lights.
+  for (zuPipeline* p : {r->basicLightPipeline(), r->sunOnlyPipeline(), r->iblPipeline(), r->iblPipelineForSSR(),
+                        r->iesLightPipeline(), r->projectiveSpotLightPipeline()})
     EXPECT_NE(p, nullptr);
   EXPECT_EQ(r->forward(), holder_.getDefaultTexture(9));
   EXPECT_EQ(r->ssr(), holder_.getDefaultTexture(9));
@@ -483,6 +484,7 @@ TEST_F(ResolverTest, InitialiseBuildsTheFivePipelinesOnceAndWantsALightManager) 
   }
   r->terminate();
   EXPECT_EQ(r->basicLightPipeline(), nullptr);
+  EXPECT_EQ(r->sunOnlyPipeline(), nullptr);
   EXPECT_EQ(r->lightManager(), nullptr);
 }
 

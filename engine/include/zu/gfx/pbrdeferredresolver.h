@@ -24,6 +24,7 @@
 class zuCopyTask;
 class zuLightManager;
 class zuPipeline;
+class zuShader;
 
 class zuPBRDeferredResolver final : public zuToolkitTask {
 public:
@@ -91,6 +92,7 @@ public:
   zuLightManager* lightManager() const { return lightManager_; }
 
   zuPipeline* basicLightPipeline() const { return basicLightPipeline_.get(); }
+  zuPipeline* sunOnlyPipeline() const { return sunOnlyPipeline_.get(); }
   zuPipeline* iblPipeline() const { return iblPipeline_.get(); }
   zuPipeline* iblPipelineForSSR() const { return iblPipelineForSSR_.get(); }
   zuPipeline* iesLightPipeline() const { return iesLightPipeline_.get(); }
@@ -112,6 +114,11 @@ private:
   zuRenderStateSet* stateSets_ = nullptr;
   zuToolkitResourceHolder* resHolder_ = nullptr;
   zuDeviceObjectOwner<zuPipeline> basicLightPipeline_;
+  // The same lights' pass for frames without point, area or spot lights (deferredbasiclights_sun.pso,
+  // made by the resolver itself: the holder's table is the designed one); null where the build has
+  // no such shader, and the full pass draws every frame.
+  zuDeviceObjectOwner<zuShader> sunOnlyShader_;
+  zuDeviceObjectOwner<zuPipeline> sunOnlyPipeline_;
   zuDeviceObjectOwner<zuPipeline> iblPipeline_;
   zuDeviceObjectOwner<zuPipeline> iblPipelineForSSR_;
   zuDeviceObjectOwner<zuPipeline> iesLightPipeline_;

@@ -81,6 +81,7 @@ public:
   zuToolkitResourceHolder();
   // Another lookup (null: the default one).
   explicit zuToolkitResourceHolder(ShaderLookup lookup);
+  ShaderLookup shaderLookup() const { return lookup_; }
   ~zuToolkitResourceHolder() override;
   zuToolkitResourceHolder(const zuToolkitResourceHolder&) = delete;
   zuToolkitResourceHolder& operator=(const zuToolkitResourceHolder&) = delete;

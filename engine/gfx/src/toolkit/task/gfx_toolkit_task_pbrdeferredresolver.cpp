@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zu/foundation/assert.h"
+#include "zu/foundation/memorybuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
@@ -12,6 +13,7 @@
 #include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/shader.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
@@ -106,6 +108,25 @@ bool zuPBRDeferredResolver::initialize(zuDevice* device, zuRenderStateSet* state
     info.setPixelTexture(kPBRDeferredResolverDrawParameterSlot, placeholder, 0);
     basicLightPipeline_.reset(device->createGraphicsPipeline(info));
   }
+  {  // The same pass without the light lists, for the frames that list no point, area or spot light.
+    const char* const path = "res://shaders/deferredbasiclights_sun.pso";
+    const zuToolkitResourceHolder::ShaderLookup lookup = holder->shaderLookup();
+    zuMemoryBuffer::Handle code = lookup ? lookup(path) : zuMemoryBuffer::Handle();
+    if (code && code->data()) sunOnlyShader_.reset(device->createPixelShader(code->data(), uint32_t(code->size()), false, path));
+    if (sunOnlyShader_) {
+      zuPipelineCreateInfo info;
+      setupFullScreenPipeline(info, pbrResolverRenderPassOf(holder, kPBRDeferredResolverDiffuseTarget), states,
+                              sunOnlyShader_.get(), holder);
+      info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
+      info.setPixelConstantBuffer(2, holder->getConstantBuffer(3), false, 0);
+      info.setPixelConstantBuffer(4, holder->getConstantBuffer(1), false, 0);
+      info.setPixelTexture(kPBRDeferredResolverIrradianceSlot, attachment(holder, kEnvironmentTarget, 1), 0);
+      info.setPixelTexture(kSSAOSlot, attachment(holder, kSSAOTarget, 0), 0);
+      info.setPixelTexture(kPBRDeferredResolverShadowSlot, attachment(holder, kPBRDeferredResolverShadowTarget, 0), 0);
+      info.setPixelTexture(kPBRDeferredResolverDrawParameterSlot, placeholder, 0);
+      sunOnlyPipeline_.reset(device->createGraphicsPipeline(info));
+    }
+  }
 
   // The image-light composites on the post-effect render pass; the one for the reflections has no
   // reflection input.
@@ -182,6 +203,10 @@ void zuPBRDeferredResolver::renderBasicLights_(zuDevice* device, zuContext* cont
                                                int32_t debugView) {
   zuPipeline* pipeline = basicLightPipeline_.get();
   if (!pipeline) return;
+  // The lists as the frame uploaded them: with none, the pass without their loops gives the same image.
+  const uint32_t listed = lightManager_->pointLights().count + lightManager_->areaLights().count +
+                          lightManager_->spotLights().count;
+  if (listed == 0 && sunOnlyPipeline_) pipeline = sunOnlyPipeline_.get();
   ModeScope scope(context, "zuPBRDeferredResolver::renderBasicLights_()");
   if (!zuASSERT(copyTask_)) return;
   bindAlbedo_(device, context, debugView, &pipeline, 1, nullptr);
@@ -266,6 +291,8 @@ void zuPBRDeferredResolver::setDrawParameter(zuBuffer* buffer) {
 
 void zuPBRDeferredResolver::terminate() {
   basicLightPipeline_.reset();   // each to the releaser
+  sunOnlyPipeline_.reset();
+  sunOnlyShader_.reset();
   iblPipeline_.reset();
   iblPipelineForSSR_.reset();
   iesLightPipeline_.reset();
