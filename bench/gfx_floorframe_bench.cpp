@@ -530,6 +530,14 @@ void SSAOMathsFloor(benchmark::State& state) {
 }
 BENCHMARK(SSAOMathsFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The deferred resolver's: its lights' pass reads eight texels a pixel (the five G-buffer targets, the
+// screen-space shadow, the irradiance, the occlusion), its image-based composite thirteen (the five,
+// the occlusion, the four of the BRDF table's bilinear read, the radiance and the two light sums).
+void ResolverMathsFloor(benchmark::State& state) {
+  timeAgainstPlainFrame(state, {{2048, 1024, 1280, 720, 8}, {2048, 1024, 1280, 720, 13}});
+}
+BENCHMARK(ResolverMathsFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The Hi-Z build's: levels 1 to 8 of the 512 x 256 pyramid, four reads a texel, one draw a level.
 void HiZMathsFloor(benchmark::State& state) {
   std::vector<FetchLayer> levels;
