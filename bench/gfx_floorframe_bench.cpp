@@ -16,7 +16,12 @@
 // as a table). CubeSampling: one full-viewport RGBA16F layer sampling the built-in radiance cube's shape
 // (32 x 32, 5 levels) at a level across its mips, in BC6H and in RGBA16F: the factor BC6H sampling
 // costs llvmpipe.
-// Goals (twins forced): the plain frame at most 2.5x its floor, the sky frame at most 2x.
+// SSAOInPlainFrames, HiZBuildInPlainFrames: the occlusion step and the Hi-Z build in plain frames, their
+// GPU times from the profiler (RGBA16F cube maps); the *MathsFloor rows: the floors their formulas set
+// (and the deferred resolver's), layers of the formulas' reads straight on GL, in plain frames.
+// Goals (twins forced): the plain frame at most 2.5x its floor, the sky frame at most 2x; the
+// occlusion and its blur at most +0.5 plain frames, the Hi-Z build at most 0.2. Where a frame misses
+// its goal, RESULTS.md names the passes whose own maths set it, with their shares.
 
 #include <benchmark/benchmark.h>
 
