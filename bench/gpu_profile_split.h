@@ -34,7 +34,9 @@ inline bool timestamp(const zuGpuProfileEvent& e, uint64_t& out) {
 // The scopes of a frame the profiler closed (`back` 0: the last, 1: the one before, ...) in the order
 // they began, the frame's "Total" first.
 // A timestamp query written twice in the frame (its context's pool wrapped) holds only the later
-// time: a scope with such a query has no GPU time.
+// time: a scope with such a query has no GPU time. llvmpipe writes a timestamp as its threads finish
+// the target's work in which it was recorded, so scopes are timed to a target's work (a pass) and an
+// empty scope inside one target's work may end before it begins: no GPU time either.
 inline std::vector<GpuScopeTime> lastFrame(const zuGpuProfiler& profiler, uint32_t back = 0) {
   std::vector<GpuScopeTime> scopes;
   const uint32_t frameSlot =
@@ -139,6 +141,8 @@ public:
         std::printf("  %-58s %9.2f %6.1f%% %9.3f\n", label.c_str(), gpu, total > 0 ? 100.0 * gpu / total : 0.0,
                     median(r.cpu));
     }
+    std::printf("  (-: no GPU time: a query written twice in the frame, or the scope's timestamps out of order, as\n"
+                "   llvmpipe gives them for an empty scope inside one target's work)\n");
     std::fflush(stdout);
   }
 
