@@ -49,6 +49,11 @@ uint8_t unorm8(float v) {
   return static_cast<uint8_t>(std::lround(v * 255.0f));
 }
 
+// Whether two quad batches draw with the same device state and count in the same layer.
+bool drawsAlike(const SpriteBatch& a, const SpriteBatch& b) {
+  return a.blend == b.blend && a.texture == b.texture && a.layer == b.layer;
+}
+
 bool hasFlipbook(const SpriteBatch& batch) {
   return std::max(batch.flipbookColumns, 1u) * std::max(batch.flipbookRows, 1u) > 1;
 }
@@ -282,7 +287,12 @@ void SpriteRenderer::drawQuadBatches(const std::vector<const SpriteBatch*>& batc
         frameRect(b.flipbookColumns, b.flipbookRows, sprite.frame, rect);
         writeSpriteQuad(sprite, cameraRight_, cameraUp_, rect, out + size_t(used + i) * kVerticesPerSprite);
       }
-      draws.push_back({&b, used, count});
+      // Batches next to each other in the buffer that draw with the same state (blend, texture) and
+      // count in the same layer's statistics are one draw: its triangles blend in the batches' order.
+      if (!draws.empty() && drawsAlike(*draws.back().batch, b) && draws.back().firstSprite + draws.back().spriteCount == used)
+        draws.back().spriteCount += count;
+      else
+        draws.push_back({&b, used, count});
       used += count;
       spriteIndex += count;
       if (spriteIndex == b.sprites.size()) {

@@ -3,7 +3,8 @@
 // The kit's drawing: the sprites of a frame's batches drawn through the host's device.
 //
 // Batches without a flipbook become camera-facing quads built here, four vertices each, written into
-// one dynamic vertex buffer and drawn with a fixed 16-bit index buffer and the sprite shader. Batches
+// one dynamic vertex buffer and drawn with a fixed 16-bit index buffer and the sprite shader, one draw
+// for each run of neighbouring batches with the same blend, texture and layer. Batches
 // with a flipbook (more than one frame) are drawn by the device's flipbook shader: each sprite is one
 // point that the geometry stage turns into a quad, reading its sprite from a constant buffer and its
 // frame's texture rectangle from a structured buffer that one compute dispatch fills (again only when

@@ -189,6 +189,24 @@ TEST_P(SpriteDrawGpu, AdditiveAndAlphaSpritesBlendOverTheTarget) {
   expectSpriteGpuPixel(pixelAt(-2, 2), 51, 51, 51, "beyond the sprite's edge");
 }
 
+// Two alpha-blended effects' batches over one place draw alike, so they are one draw: the later one
+// still blends over the earlier, each with its own colour. Half-transparent red over grey (0.2) gives
+// 0.6, 0.1, 0.1; half-transparent green over that 0.3, 0.55, 0.05 (the other order: 0.55, 0.3, 0.05).
+TEST_P(SpriteDrawGpu, BatchesDrawnInOneDrawBlendInTheirOrder) {
+  SpriteRenderer renderer(device(), SpriteRendererLimits{});
+  const std::vector<Sprite> red = {Sprite{{0, 0, 0}, 3, {1, 0, 0, 0.5f}, 0, 0}};
+  const std::vector<Sprite> green = {Sprite{{0, 0, 0}, 3, {0, 1, 0, 0.5f}, 0, 0}};
+  SpriteBatch first, second;
+  first.blend = second.blend = SpriteBlend::Alpha;
+  first.sprites = red;
+  second.sprites = green;
+  const SpriteBatch batches[] = {first, second};
+  DrawPassResult result = renderer.draw(view(), batches);
+  ASSERT_EQ(result.draws.size(), 1u);
+  expectSpriteGpuPixel(pixelAt(0, 0), 77, 140, 13, "green over red over grey");
+  expectSpriteGpuPixel(pixelAt(0, 3), 51, 51, 51, "beside them");
+}
+
 // A 2 x 2 sheet of frames, one texel each: red, green / blue, white. Four sprites show frames 0-3
 // (frame 6 wraps to 2); the flipbook shader's frames and the quads' frames give one picture.
 TEST_P(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {

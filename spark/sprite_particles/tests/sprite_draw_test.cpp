@@ -148,6 +148,68 @@ TEST(SpriteDraw, QuadBatchesShareOneVertexFillAndDrawInOrderWithTheirBlendAndTex
   EXPECT_EQ(device.calls, again);
 }
 
+// Neighbouring quad batches that draw alike (blend, texture) and count in one layer are one draw over
+// their quads, in the batches' order; a batch that differs in any of the three starts a new draw, and
+// so does the start of a new fill of the vertex buffer.
+TEST(SpriteDraw, NeighbouringBatchesThatDrawAlikeAreOneDraw) {
+  RecordedTexture texture;
+  struct BatchSpec {
+    uint8_t layer;
+    SpriteBlend blend;
+    bool textured;
+    uint32_t sprites;
+  };
+  struct DrawSpec {
+    uint32_t count, offset;  // indices, vertex-buffer bytes
+    int32_t blend;
+    bool textured;
+    uint8_t layer;
+  };
+  constexpr SpriteBlend kAdd = SpriteBlend::Additive, kAlpha = SpriteBlend::Alpha;
+  struct Case {
+    const char* what;
+    uint32_t spritesPerPass;
+    std::vector<BatchSpec> batches;
+    std::vector<DrawSpec> draws;
+  } cases[] = {
+      {"three alike", 64, {{2, kAdd, false, 1}, {2, kAdd, false, 2}, {2, kAdd, false, 3}}, {{36, 0, 2, false, 2}}},
+      {"another blend between", 64, {{2, kAdd, false, 1}, {2, kAlpha, false, 1}, {2, kAdd, false, 1}},
+       {{6, 0, 2, false, 2}, {6, 96, 1, false, 2}, {6, 192, 2, false, 2}}},
+      {"another texture", 64, {{2, kAlpha, false, 1}, {2, kAlpha, true, 2}, {2, kAlpha, true, 1}},
+       {{6, 0, 1, false, 2}, {18, 96, 1, true, 2}}},
+      {"another layer", 64, {{2, kAdd, false, 2}, {3, kAdd, false, 1}}, {{12, 0, 2, false, 2}, {6, 192, 2, false, 3}}},
+      {"a new fill", 3, {{2, kAdd, false, 2}, {2, kAdd, false, 2}}, {{18, 0, 2, false, 2}, {6, 0, 2, false, 2}}},
+  };
+  for (const Case& c : cases) {
+    DrawRecordingDevice device;
+    SpriteRendererLimits limits;
+    limits.vertexBytes = c.spritesPerPass * 96;
+    SpriteRenderer renderer(device, limits);
+    std::vector<std::vector<Sprite>> sprites;
+    for (size_t b = 0; b < c.batches.size(); ++b)
+      sprites.emplace_back(c.batches[b].sprites, spriteDrawSprite(float(b), 0, 0, 1, 1, 1, 1, 1));
+    std::vector<SpriteBatch> batches;
+    for (size_t b = 0; b < c.batches.size(); ++b)
+      batches.push_back(spriteDrawBatch(c.batches[b].layer, c.batches[b].blend, sprites[b],
+                                        c.batches[b].textured ? &texture : nullptr));
+    DrawPassResult result = renderer.draw(spriteDrawView(), batches);
+    ASSERT_EQ(device.draws.size(), c.draws.size()) << c.what;
+    ASSERT_EQ(result.draws.size(), c.draws.size()) << c.what;
+    for (size_t i = 0; i < c.draws.size(); ++i) {
+      const DrawSpec& want = c.draws[i];
+      EXPECT_EQ(device.draws[i].count, want.count) << c.what << " " << i;
+      EXPECT_EQ(device.draws[i].vertexOffset, want.offset) << c.what << " " << i;
+      EXPECT_EQ(device.draws[i].blendMode, want.blend) << c.what << " " << i;
+      EXPECT_EQ(device.draws[i].pixelTexture, want.textured ? &texture : nullptr) << c.what << " " << i;
+      // The statistics: the draw's layer, its triangles and the bytes it reads (its quads and indices,
+      // and the view-projection once).
+      EXPECT_EQ(result.draws[i].layer, want.layer) << c.what << " " << i;
+      EXPECT_EQ(result.draws[i].primitives, want.count / 3) << c.what << " " << i;
+      EXPECT_EQ(result.draws[i].commandBytes, want.count / 6 * (96 + 12) + 64) << c.what << " " << i;
+    }
+  }
+}
+
 TEST(SpriteDraw, QuadsFaceTheCameraOfTheViewMatrix) {
   // A camera turned a quarter about Y: its right axis is the world's +Z, its up the world's +Y.
   const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
