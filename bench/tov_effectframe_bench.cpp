@@ -4,17 +4,32 @@
 // additive sprites of 0.05 units, living 60 s) stand on an 8 x 8 grid 5.4 units in front of the
 // camera, where a sprite is about 8 x 8 pixels. Frames run unpaced by the fixed delta from a fixed
 // kit seed, so both runs draw the same frames; a frame's time is the gap between the starts of two
-// frames' updates. Goal: at most 4 ms more than the plain frame.
+// frames' updates.
+//
+// Against the floor (bench/floor/sprite_floor.h): the same 32,000 sprites, flown as the fixture's
+// bursts fly them (speeds 0-1 unit a second in every direction) for as long as the timed frames'
+// effects have, drawn in one draw with trivial shaders straight in GL 4.5 on a context of their own,
+// into an RGBA16F target with depth. Both are also measured in pairs of frames (the effects hidden in
+// the first frame and shown in the second; the floor cleared, then drawn), whose differences' median
+// a busy machine moves far less than it moves two separate runs; the note at the end gives what each
+// adds and the ratio. Goal: the effects add at most 2x what the same sprites add to the floor's frame.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/floor/sprite_floor.h"
 
 #include "runtime/tov/src/tov_instance.h"
 #include "qel_build_paths.h"
@@ -23,6 +38,7 @@
 #include "zu/amf/behavior.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/foundation/log.h"
 #include "zu/fx/spfx.h"
 #include "zu/tov/camera.h"
@@ -35,13 +51,29 @@ constexpr uint16_t kWidth = 1280, kHeight = 720;
 constexpr int kEffects = 64;
 constexpr int kWarmFrames = 30;
 constexpr int32_t kSeed = 20261228;
+constexpr int kPairs = 40;
+constexpr int kFloorPairsEach = 2;  // floor pairs for each pair of the kit's, at its sprites' age
+constexpr float kFrameSeconds = 2000.0f / 60000.0f;  // the fixed delta
+// The effects' places: an 8 x 8 grid 5.4 units in front of the camera.
+float effectX(int i) { return (float(i % 8) - 3.5f) * 0.5f; }
+float effectY(int i) { return 0.5f + float(i / 8) * 0.3f; }
 
-// The host: its camera, and a behaviour that notes when each frame's update starts.
+// The host: its camera, and a behaviour that notes when each frame's update starts. While pairing, the
+// behaviour hides the effects in even frames and shows them in odd ones, and keeps each frame's time
+// (known at the next frame's start) with whether it showed them.
 struct EffectFrameHost {
   std::atomic<tovInstanceData*> instance{nullptr};
   tovHandleData* camera = nullptr;
+  float fieldOfView = 0.8f, nearClip = 0.1f, farClip = 100.0f;
   std::atomic<int> frames{0};
   std::atomic<int64_t> lastStart{0}, lastGap{0};
+
+  std::vector<tov::Effect*> effects;  // set before pairing starts
+  std::atomic<bool> pairing{false};
+  bool lastShown = false;
+  bool chosen = false;  // whether the frame running now showed what the pairing chose
+  std::mutex pairLock;
+  std::vector<std::pair<bool, double>> pairFrames;  // (effects shown, seconds)
 };
 
 void effectFrameReady(tovInstanceData* in, void* user) {
@@ -52,6 +84,9 @@ void effectFrameReady(tovInstanceData* in, void* user) {
     auto* view = reinterpret_cast<tov::Camera2*>(tovHandle_node(host->camera)->_getPieceByTypeImpl(tov::CAMERA_PIECE));
     view->lookAt({0, 1.5f, 5.4f, 1}, {0, 1.5f, 0, 1}, {0, 1, 0, 0});
     instance->getSceneRenderer()->setCurrentCamera(view);
+    host->fieldOfView = view->vfov().value;
+    host->nearClip = view->znear();
+    host->farClip = view->zfar();
   }
   zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
   zuGrab<zu::amf::zuBehavior> clock(new zu::amf::zuBehavior());
@@ -59,6 +94,18 @@ void effectFrameReady(tovInstanceData* in, void* user) {
     const int64_t now = platform::os::performanceCounter();
     const int64_t last = host->lastStart.exchange(now);
     if (last) host->lastGap = now - last;
+    if (host->pairing.load()) {
+      // The frame that just ended is kept when this behaviour chose what it showed.
+      if (last && host->chosen) {
+        std::lock_guard<std::mutex> lock(host->pairLock);
+        host->pairFrames.push_back({host->lastShown, double(now - last) * 1e-9});
+      }
+      host->lastShown = (host->frames.load() & 1) != 0;
+      for (tov::Effect* e : host->effects) e->setVisibility(host->lastShown);
+      host->chosen = true;
+    } else {
+      host->chosen = false;
+    }
     ++host->frames;
   });
   clock->setExecutionOrder(0);
@@ -120,9 +167,10 @@ public:
           n->grab();
           nodes_.push_back(n);
           auto* effect = reinterpret_cast<tov::Effect*>(static_cast<zu::sg::zuMatter*>(n->getPiece<zu::amf::zuFXPiece>()));
-          const float x = (float(i % 8) - 3.5f) * 0.5f, y = 0.5f + float(i / 8) * 0.3f;
+          const float x = effectX(i), y = effectY(i);
           effect->setWorldMatrix(tov::Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1}});
           effect->play(true, false, 1.0f);
+          host_.effects.push_back(effect);
         }
       }
     }
@@ -152,6 +200,34 @@ public:
   // Nanoseconds from the start of the frame before the last to the start of the last.
   double lastFrameSeconds() const { return double(host_.lastGap.load()) * 1e-9; }
 
+  // Pairs of frames, the effects hidden in the first and shown in the second: what the second adds,
+  // in ms, each pair's.
+  std::vector<double> framePairs(int pairs) {
+    {
+      std::lock_guard<std::mutex> lock(host_.pairLock);
+      host_.pairFrames.clear();
+    }
+    host_.pairing = true;
+    frames(2 * pairs + 3);
+    host_.pairing = false;
+    std::vector<double> added;
+    std::lock_guard<std::mutex> lock(host_.pairLock);
+    const auto& f = host_.pairFrames;
+    for (size_t i = 0; i + 1 < f.size(); ++i) {
+      if (!f[i].first && f[i + 1].first) {
+        added.push_back((f[i + 1].second - f[i].second) * 1e3);
+        ++i;
+      }
+    }
+    return added;
+  }
+  const EffectFrameHost& host() const { return host_; }
+  // The kit's sprite vertices of the last frame that drew (three a triangle).
+  double kitVertices() const {
+    tovFrameLockGuard lock(in_);
+    return zu::fx::spfx::vertexCount(-1);
+  }
+
   int playing() const {
     tovFrameLockGuard lock(in_);
     int n = 0;
@@ -180,12 +256,116 @@ void runFrames(benchmark::State& state, bool effects) {
   state.counters["effects playing"] = instance.playing();
 }
 
+double medianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One iteration: `kPairs` pairs of frames, the effects hidden in the first and shown in the second.
+void runFramePairs(benchmark::State& state) {
+  EffectFrameInstance instance(true);
+  if (!instance.ready()) return state.SkipWithError("the instance or the effects kit did not start");
+  using zu::gfw::zuCameraPiece;
+  if (instance.host().fieldOfView != zuCameraPiece::kDefaultVFov || instance.host().nearClip != zuCameraPiece::kDefaultZNear ||
+      instance.host().farClip != zuCameraPiece::kDefaultZFar)
+    return state.SkipWithError("the view's camera is not the camera piece's default, which the floor is seen from");
+  std::vector<double> added;
+  for (auto _ : state) {
+    const std::vector<double> pairs = instance.framePairs(kPairs);
+    added.insert(added.end(), pairs.begin(), pairs.end());
+    state.SetIterationTime(medianOf(pairs) * 1e-3);
+  }
+  state.counters["added ms"] = medianOf(added);
+  state.counters["pairs"] = double(added.size());
+  state.counters["kit vertices"] = instance.kitVertices();
+  state.counters["effects playing"] = instance.playing();
+}
+
+// The floor's sprites: the fixture's bursts (500 sprites, 0-1 unit a second in every direction, 0.05
+// units, additive white) on the grid, seen from the view's camera (the camera piece's default field of
+// view and clip distances), aged as the pairs' frames.
+bench_floor::GlSpriteFloor* floorFrames(std::string* error) {
+  static std::string failure;
+  static std::unique_ptr<bench_floor::GlSpriteFloor> floor = [] {
+    bench_floor::SpriteField field;
+    for (int i = 0; i < kEffects; ++i) field.effects.push_back({{effectX(i), effectY(i), 0.0f}, float(kWarmFrames) * kFrameSeconds});
+    field.spritesPerEffect = 500;
+    field.speedMin = 0.0f;
+    field.speedMax = 1.0f;
+    field.coneAngle = 3.14159265f;
+    field.edge = 0.05f;
+    bench_floor::FloorCamera camera;
+    const float eye[3] = {0.0f, 1.5f, 5.4f}, target[3] = {0.0f, 1.5f, 0.0f};
+    std::copy(eye, eye + 3, camera.eye);
+    std::copy(target, target + 3, camera.target);
+    camera.fieldOfViewY = zu::gfw::zuCameraPiece::kDefaultVFov;
+    camera.nearClip = zu::gfw::zuCameraPiece::kDefaultZNear;
+    camera.farClip = zu::gfw::zuCameraPiece::kDefaultZFar;
+    return bench_floor::GlSpriteFloor::create(kWidth, kHeight, field, camera, &failure);
+  }();
+  *error = failure;
+  return floor.get();
+}
+
+double millisecondsOf(bench_floor::GlSpriteFloor& floor, bool sprites) {
+  const auto start = std::chrono::steady_clock::now();
+  floor.frame(sprites);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Cleared, then drawn, with the sprites flown on as the kit's pairs fly theirs.
+void runFloorPairs(benchmark::State& state) {
+  std::string error;
+  bench_floor::GlSpriteFloor* floor = floorFrames(&error);
+  if (!floor) return state.SkipWithError(error.c_str());
+  std::vector<double> added;
+  for (auto _ : state) {
+    std::vector<double> pairs;
+    for (int pair = 0; pair < kPairs * kFloorPairsEach; ++pair) {
+      floor->flyOn(float(2 * (pair / kFloorPairsEach)) * kFrameSeconds);
+      const double cleared = millisecondsOf(*floor, false);
+      pairs.push_back(millisecondsOf(*floor, true) - cleared);
+    }
+    added.insert(added.end(), pairs.begin(), pairs.end());
+    state.SetIterationTime(medianOf(pairs) * 1e-3);
+  }
+  state.counters["added ms"] = medianOf(added);
+  state.counters["pixels a sprite"] = floor->meanSpritePixels();
+}
+
 void EngineFrameWithoutEffects(benchmark::State& state) { runFrames(state, false); }
 BENCHMARK(EngineFrameWithoutEffects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);
 
 void EngineFrameWith64EffectsOf500Sprites(benchmark::State& state) { runFrames(state, true); }
 BENCHMARK(EngineFrameWith64EffectsOf500Sprites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);
 
+void EngineFramePairsEffectsHiddenThenShown(benchmark::State& state) { runFramePairs(state); }
+BENCHMARK(EngineFramePairsEffectsHiddenThenShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void FloorFramePairsClearedThenDrawn(benchmark::State& state) { runFloorPairs(state); }
+BENCHMARK(FloorFramePairsClearedThenDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void printNote(const bench_floor::MedianReporter& r) {
+  std::printf("\nWhat 64 effects of 500 sprites add to a frame (medians):\n");
+  const double without = r.median("EngineFrameWithoutEffects"), with = r.median("EngineFrameWith64EffectsOf500Sprites");
+  if (without >= 0 && with >= 0)
+    std::printf("  separate runs: the kit, to the engine's frame %8.2f ms (%.2f against %.2f)\n", with - without, with,
+                without);
+  const double kit = r.counter("EngineFramePairsEffectsHiddenThenShown", "added ms");
+  const double floor = r.counter("FloorFramePairsClearedThenDrawn", "added ms");
+  if (kit >= 0 && floor >= 0) {
+    std::printf("  in pairs of frames: the kit %.2f ms, the floor (one draw in GL) %.2f ms\n", kit, floor);
+    if (floor > 0)
+      std::printf("  kit / floor in pairs: %.2fx (goal: at most 2x: %s)\n", kit / floor, kit / floor <= 2.0 ? "met" : "not met");
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Headless whatever the shell says, unless it says otherwise explicitly.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  return bench_floor::runWithNote(argc, argv, printNote);
+}
