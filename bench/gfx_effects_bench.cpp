@@ -220,19 +220,20 @@ void printNote(const bench_floor::MedianReporter& r) {
   std::printf("\nWhat 64 effects of 500 sprites add (medians):\n");
   const double without = r.median("FrameWithoutEffects"), with = r.median("FrameWith64EffectsOf500Sprites");
   const double cleared = r.median("FloorFrameCleared"), drawn = r.median("FloorFrameWith32000SpritesInOneDraw");
-  if (without >= 0 && with >= 0)
+  using R = bench_floor::MedianReporter;
+  if (R::ran(without) && R::ran(with))
     std::printf("  separate runs: the kit, to the deferred pass's frame %8.2f ms (%.2f against %.2f)\n", with - without,
                 with, without);
-  if (cleared >= 0 && drawn >= 0)
+  if (R::ran(cleared) && R::ran(drawn))
     std::printf("  separate runs: the floor, one draw in GL             %8.2f ms (%.2f against %.2f)\n", drawn - cleared,
                 drawn, cleared);
-  if (without >= 0 && with >= 0 && cleared >= 0 && drawn > cleared)
+  if (R::ran(without) && R::ran(with) && R::ran(cleared) && drawn > cleared)
     std::printf("  separate runs: kit / floor %.2fx\n", (with - without) / (drawn - cleared));
   const double kit = r.counter("FramePairsEffectsHiddenThenShown", "added ms");
   const double kitCpu = r.counter("FramePairsEffectsHiddenThenShown", "added cpu ms");
   const double floor = r.counter("FloorFramePairsClearedThenDrawn", "added ms");
   const double floorCpu = r.counter("FloorFramePairsClearedThenDrawn", "added cpu ms");
-  if (kit >= 0 && floor >= 0) {
+  if (R::ran(kit) && R::ran(floor)) {
     std::printf("  in pairs of frames: the kit %.2f ms (%.1f ms processor), the floor %.2f ms (%.1f ms processor)\n",
                 kit, kitCpu, floor, floorCpu);
     if (floor > 0) {

@@ -9,10 +9,12 @@
 // Against the floor (bench/floor/sprite_floor.h): the same 32,000 sprites, flown as the fixture's
 // bursts fly them (speeds 0-1 unit a second in every direction) for as long as the timed frames'
 // effects have, drawn in one draw with trivial shaders straight in GL 4.5 on a context of their own,
-// into an RGBA16F target with depth. Both are also measured in pairs of frames (the effects hidden in
-// the first frame and shown in the second; the floor cleared, then drawn), whose differences' median
-// a busy machine moves far less than it moves two separate runs; the note at the end gives what each
-// adds and the ratio. Goal: the effects add at most 2x what the same sprites add to the floor's frame.
+// into an RGBA16F target with depth. Both are also measured in pairs: the effects hidden for a block
+// of frames and shown for the next (the engine's ring of command buffers lets a frame's drawing end
+// in a later frame, so a block's first frames are left out), the floor cleared, then drawn; the
+// pairs' differences' median a busy machine moves far less than it moves two separate runs. The note
+// at the end gives what each adds to a frame and the ratio.
+// Goal: the effects add at most 2x what the same sprites add to the floor's frame.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,11 +24,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/floor/sprite_floor.h"
@@ -51,16 +55,22 @@ constexpr uint16_t kWidth = 1280, kHeight = 720;
 constexpr int kEffects = 64;
 constexpr int kWarmFrames = 30;
 constexpr int32_t kSeed = 20261228;
-constexpr int kPairs = 40;
-constexpr int kFloorPairsEach = 2;  // floor pairs for each pair of the kit's, at its sprites' age
+// The engine draws its frames through a ring of command buffers, so a frame's drawing may end during
+// a later frame: the effects are hidden and shown in blocks of frames, and a block's first frames,
+// which may still carry the block before, are left out.
+constexpr int kBlockFrames = 6;
+constexpr int kSettleFrames = 2;
+constexpr int kPairs = 10;          // pairs of blocks
+constexpr int kFloorPairsEach = 6;  // floor pairs for each pair of the kit's blocks
+constexpr int kFramesAPair = 2 * kBlockFrames;
 constexpr float kFrameSeconds = 2000.0f / 60000.0f;  // the fixed delta
 // The effects' places: an 8 x 8 grid 5.4 units in front of the camera.
 float effectX(int i) { return (float(i % 8) - 3.5f) * 0.5f; }
 float effectY(int i) { return 0.5f + float(i / 8) * 0.3f; }
 
 // The host: its camera, and a behaviour that notes when each frame's update starts. While pairing, the
-// behaviour hides the effects in even frames and shows them in odd ones, and keeps each frame's time
-// (known at the next frame's start) with whether it showed them.
+// behaviour hides the effects' nodes for a block of frames and shows them for the next, and keeps each
+// frame's time (known at the next frame's start) with whether its draw found them shown.
 struct EffectFrameHost {
   std::atomic<tovInstanceData*> instance{nullptr};
   tovHandleData* camera = nullptr;
@@ -68,13 +78,26 @@ struct EffectFrameHost {
   std::atomic<int> frames{0};
   std::atomic<int64_t> lastStart{0}, lastGap{0};
 
-  std::vector<tov::Effect*> effects;  // set before pairing starts
+  std::vector<zu::sg::zuNode*> effects;  // the effects' nodes, set before pairing starts
   std::atomic<bool> pairing{false};
   bool lastShown = false;
   bool chosen = false;  // whether the frame running now showed what the pairing chose
-  std::mutex pairLock;
-  std::vector<std::pair<bool, double>> pairFrames;  // (effects shown, seconds)
+  int shownAsChosen = 0;  // kept frames whose draw found what the behaviour chose
+  mutable std::mutex pairLock;
+  struct PairFrame {
+    bool shown;  // the frame's draw found the effects visible
+    double seconds, processorSeconds;  // wall time; the whole process's processor time
+  };
+  std::vector<PairFrame> pairFrames;
+  double lastProcessor = 0;
 };
+
+// The whole process's processor time (every thread's, the software renderer's among them), seconds.
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void effectFrameReady(tovInstanceData* in, void* user) {
   auto* host = static_cast<EffectFrameHost*>(user);
@@ -95,13 +118,19 @@ void effectFrameReady(tovInstanceData* in, void* user) {
     const int64_t last = host->lastStart.exchange(now);
     if (last) host->lastGap = now - last;
     if (host->pairing.load()) {
-      // The frame that just ended is kept when this behaviour chose what it showed.
+      // The frame that just ended is kept when this behaviour chose what it showed, marked with what
+      // its draw found: the kit's visible instances as its renderer left them.
+      const double processor = processSeconds();
       if (last && host->chosen) {
+        const bool drew = zu::fx::spfx::hasVisibleEffects(0);
         std::lock_guard<std::mutex> lock(host->pairLock);
-        host->pairFrames.push_back({host->lastShown, double(now - last) * 1e-9});
+        host->pairFrames.push_back({drew, double(now - last) * 1e-9, processor - host->lastProcessor});
+        host->shownAsChosen += drew == host->lastShown;
       }
-      host->lastShown = (host->frames.load() & 1) != 0;
-      for (tov::Effect* e : host->effects) e->setVisibility(host->lastShown);
+      host->lastProcessor = processor;
+      host->lastShown = (host->frames.load() / kBlockFrames) % 2 != 0;
+      // An effect piece shows its effect as its node shows.
+      for (zu::sg::zuNode* n : host->effects) n->setVisible(host->lastShown);
       host->chosen = true;
     } else {
       host->chosen = false;
@@ -118,9 +147,10 @@ void effectFrameReady(tovInstanceData* in, void* user) {
 template <class F>
 bool effectFrameWait(F&& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Sleeps between looks rather than yielding, so the wait takes no processor from the frames.
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
@@ -170,7 +200,7 @@ public:
           const float x = effectX(i), y = effectY(i);
           effect->setWorldMatrix(tov::Matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1}});
           effect->play(true, false, 1.0f);
-          host_.effects.push_back(effect);
+          host_.effects.push_back(n);
         }
       }
     }
@@ -200,28 +230,59 @@ public:
   // Nanoseconds from the start of the frame before the last to the start of the last.
   double lastFrameSeconds() const { return double(host_.lastGap.load()) * 1e-9; }
 
-  // Pairs of frames, the effects hidden in the first and shown in the second: what the second adds,
-  // in ms, each pair's.
-  std::vector<double> framePairs(int pairs) {
+  // Pairs of blocks of frames, the effects hidden in the first and shown in the second: what a frame
+  // of the second adds to a frame of the first (the means of their settled frames), in ms of wall and
+  // of processor time, each pair's.
+  struct Added {
+    std::vector<double> wall, processor;
+  };
+  Added framePairs(int pairs) {
     {
       std::lock_guard<std::mutex> lock(host_.pairLock);
       host_.pairFrames.clear();
+      host_.shownAsChosen = 0;
     }
     host_.pairing = true;
-    frames(2 * pairs + 3);
+    for (int frame = 0; frame < kFramesAPair * (pairs + 1); ++frame)
+      if (!frames(1)) break;
     host_.pairing = false;
-    std::vector<double> added;
     std::lock_guard<std::mutex> lock(host_.pairLock);
+    // Runs of frames that drew alike, their settled frames' means.
+    struct Run {
+      bool shown;
+      double seconds, processorSeconds;
+    };
+    std::vector<Run> runs;
     const auto& f = host_.pairFrames;
-    for (size_t i = 0; i + 1 < f.size(); ++i) {
-      if (!f[i].first && f[i + 1].first) {
-        added.push_back((f[i + 1].second - f[i].second) * 1e3);
+    for (size_t start = 0; start < f.size();) {
+      size_t end = start;
+      while (end < f.size() && f[end].shown == f[start].shown) ++end;
+      if (start > 0 && end < f.size() && end - start > size_t(kSettleFrames)) {  // whole blocks only
+        Run run{f[start].shown, 0, 0};
+        for (size_t i = start + kSettleFrames; i < end; ++i) {
+          run.seconds += f[i].seconds / double(end - start - kSettleFrames);
+          run.processorSeconds += f[i].processorSeconds / double(end - start - kSettleFrames);
+        }
+        runs.push_back(run);
+      }
+      start = end;
+    }
+    Added added;
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+      if (!runs[i].shown && runs[i + 1].shown) {
+        added.wall.push_back((runs[i + 1].seconds - runs[i].seconds) * 1e3);
+        added.processor.push_back((runs[i + 1].processorSeconds - runs[i].processorSeconds) * 1e3);
         ++i;
       }
     }
     return added;
   }
   const EffectFrameHost& host() const { return host_; }
+  // Of the kept frames, the share whose draw found what the behaviour chose in that frame's update.
+  double shownAsChosen() const {
+    std::lock_guard<std::mutex> lock(host_.pairLock);
+    return host_.pairFrames.empty() ? 0.0 : double(host_.shownAsChosen) / double(host_.pairFrames.size());
+  }
   // The kit's sprite vertices of the last frame that drew (three a triangle).
   double kitVertices() const {
     tovFrameLockGuard lock(in_);
@@ -262,7 +323,8 @@ double medianOf(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// One iteration: `kPairs` pairs of frames, the effects hidden in the first and shown in the second.
+// One iteration: `kPairs` pairs of blocks of frames, the effects hidden in the first and shown in the
+// second.
 void runFramePairs(benchmark::State& state) {
   EffectFrameInstance instance(true);
   if (!instance.ready()) return state.SkipWithError("the instance or the effects kit did not start");
@@ -270,14 +332,17 @@ void runFramePairs(benchmark::State& state) {
   if (instance.host().fieldOfView != zuCameraPiece::kDefaultVFov || instance.host().nearClip != zuCameraPiece::kDefaultZNear ||
       instance.host().farClip != zuCameraPiece::kDefaultZFar)
     return state.SkipWithError("the view's camera is not the camera piece's default, which the floor is seen from");
-  std::vector<double> added;
+  EffectFrameInstance::Added added;
   for (auto _ : state) {
-    const std::vector<double> pairs = instance.framePairs(kPairs);
-    added.insert(added.end(), pairs.begin(), pairs.end());
-    state.SetIterationTime(medianOf(pairs) * 1e-3);
+    const EffectFrameInstance::Added pairs = instance.framePairs(kPairs);
+    added.wall.insert(added.wall.end(), pairs.wall.begin(), pairs.wall.end());
+    added.processor.insert(added.processor.end(), pairs.processor.begin(), pairs.processor.end());
+    state.SetIterationTime(std::max(medianOf(pairs.wall), 0.0) * 1e-3);
   }
-  state.counters["added ms"] = medianOf(added);
-  state.counters["pairs"] = double(added.size());
+  state.counters["added ms"] = medianOf(added.wall);
+  state.counters["added cpu ms"] = medianOf(added.processor);
+  state.counters["pairs"] = double(added.wall.size());
+  state.counters["shown as chosen"] = instance.shownAsChosen();
   state.counters["kit vertices"] = instance.kitVertices();
   state.counters["effects playing"] = instance.playing();
 }
@@ -308,29 +373,35 @@ bench_floor::GlSpriteFloor* floorFrames(std::string* error) {
   return floor.get();
 }
 
-double millisecondsOf(bench_floor::GlSpriteFloor& floor, bool sprites) {
+// Wall and processor time of one floor frame, ms.
+std::pair<double, double> millisecondsOf(bench_floor::GlSpriteFloor& floor, bool sprites) {
   const auto start = std::chrono::steady_clock::now();
+  const double processor = processSeconds();
   floor.frame(sprites);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          (processSeconds() - processor) * 1e3};
 }
 
-// Cleared, then drawn, with the sprites flown on as the kit's pairs fly theirs.
+// Cleared, then drawn, with the sprites flown on as the kit's blocks fly theirs.
 void runFloorPairs(benchmark::State& state) {
   std::string error;
   bench_floor::GlSpriteFloor* floor = floorFrames(&error);
   if (!floor) return state.SkipWithError(error.c_str());
-  std::vector<double> added;
+  std::vector<double> added, addedProcessor;
   for (auto _ : state) {
     std::vector<double> pairs;
     for (int pair = 0; pair < kPairs * kFloorPairsEach; ++pair) {
-      floor->flyOn(float(2 * (pair / kFloorPairsEach)) * kFrameSeconds);
-      const double cleared = millisecondsOf(*floor, false);
-      pairs.push_back(millisecondsOf(*floor, true) - cleared);
+      floor->flyOn(float(kFramesAPair * (pair / kFloorPairsEach)) * kFrameSeconds);
+      const auto cleared = millisecondsOf(*floor, false);
+      const auto drawn = millisecondsOf(*floor, true);
+      pairs.push_back(drawn.first - cleared.first);
+      addedProcessor.push_back(drawn.second - cleared.second);
     }
     added.insert(added.end(), pairs.begin(), pairs.end());
-    state.SetIterationTime(medianOf(pairs) * 1e-3);
+    state.SetIterationTime(std::max(medianOf(pairs), 0.0) * 1e-3);
   }
   state.counters["added ms"] = medianOf(added);
+  state.counters["added cpu ms"] = medianOf(addedProcessor);
   state.counters["pixels a sprite"] = floor->meanSpritePixels();
 }
 
@@ -349,15 +420,21 @@ BENCHMARK(FloorFramePairsClearedThenDrawn)->Unit(benchmark::kMillisecond)->UseMa
 void printNote(const bench_floor::MedianReporter& r) {
   std::printf("\nWhat 64 effects of 500 sprites add to a frame (medians):\n");
   const double without = r.median("EngineFrameWithoutEffects"), with = r.median("EngineFrameWith64EffectsOf500Sprites");
-  if (without >= 0 && with >= 0)
+  using R = bench_floor::MedianReporter;
+  if (R::ran(without) && R::ran(with))
     std::printf("  separate runs: the kit, to the engine's frame %8.2f ms (%.2f against %.2f)\n", with - without, with,
                 without);
   const double kit = r.counter("EngineFramePairsEffectsHiddenThenShown", "added ms");
+  const double kitCpu = r.counter("EngineFramePairsEffectsHiddenThenShown", "added cpu ms");
   const double floor = r.counter("FloorFramePairsClearedThenDrawn", "added ms");
-  if (kit >= 0 && floor >= 0) {
-    std::printf("  in pairs of frames: the kit %.2f ms, the floor (one draw in GL) %.2f ms\n", kit, floor);
+  const double floorCpu = r.counter("FloorFramePairsClearedThenDrawn", "added cpu ms");
+  if (R::ran(kit) && R::ran(floor)) {
+    std::printf("  in pairs (blocks of frames): the kit %.2f ms a frame (%.1f ms processor), the floor (one draw in GL) "
+                "%.2f ms (%.1f ms processor)\n",
+                kit, kitCpu, floor, floorCpu);
     if (floor > 0)
-      std::printf("  kit / floor in pairs: %.2fx (goal: at most 2x: %s)\n", kit / floor, kit / floor <= 2.0 ? "met" : "not met");
+      std::printf("  kit / floor in pairs: %.2fx wall, %.2fx processor (goal: at most 2x: %s)\n", kit / floor,
+                  floorCpu > 0 ? kitCpu / floorCpu : 0.0, kit / floor <= 2.0 ? "met" : "not met");
   }
 }
 

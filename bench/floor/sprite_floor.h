@@ -335,8 +335,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // Negative when the function did not run.
+  // NaN when the function did not run (see ran).
   double median(const std::string& name) const { return medianIn(medians_, samples_, name); }
+  static bool ran(double figure) { return !std::isnan(figure); }
   // A counter of the function, likewise.
   double counter(const std::string& name, const std::string& key) const {
     return medianIn(counterMedians_, counterSamples_, name + "/" + key);
@@ -347,7 +348,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
                          const std::map<std::string, std::vector<double>>& samples, const std::string& name) {
     if (auto m = medians.find(name); m != medians.end()) return m->second;
     auto found = samples.find(name);
-    if (found == samples.end() || found->second.empty()) return -1;
+    if (found == samples.end() || found->second.empty()) return std::nan("");
     std::vector<double> v = found->second;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
