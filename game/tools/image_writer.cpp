@@ -390,6 +390,45 @@ bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string&
   return true;
 }
 
+ImageRgba8 shrinkImage(const ImageRgba8& image, uint32_t width, uint32_t height) {
+  ImageRgba8 out;
+  if (width == 0 || height == 0 || width > image.width || height > image.height) return out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(size_t(width) * height * 4, 0);
+  // The source span of new cell `i` of `n` over `side` pixels, and how much of source pixel `p` it covers.
+  const auto cover = [](uint32_t i, uint32_t n, uint32_t side, uint32_t p) {
+    const double from = double(i) * side / n, to = double(i + 1) * side / n;
+    return std::max(0.0, std::min(to, double(p + 1)) - std::max(from, double(p)));
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t y0 = uint32_t(uint64_t(y) * image.height / height);
+    const uint32_t y1 = uint32_t((uint64_t(y + 1) * image.height + height - 1) / height);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t x0 = uint32_t(uint64_t(x) * image.width / width);
+      const uint32_t x1 = uint32_t((uint64_t(x + 1) * image.width + width - 1) / width);
+      double sum[4] = {0, 0, 0, 0}, area = 0;
+      for (uint32_t sy = y0; sy < y1; ++sy) {
+        const double wy = cover(y, height, image.height, sy);
+        for (uint32_t sx = x0; sx < x1; ++sx) {
+          const double w = wy * cover(x, width, image.width, sx);
+          const uint8_t* p = &image.pixels[(size_t(sy) * image.width + sx) * 4];
+          const double alpha = p[3] / 255.0;
+          for (int c = 0; c < 3; ++c) sum[c] += w * alpha * p[c];
+          sum[3] += w * alpha;
+          area += w;
+        }
+      }
+      uint8_t* q = &out.pixels[(size_t(y) * width + x) * 4];
+      if (sum[3] > 0) {
+        for (int c = 0; c < 3; ++c) q[c] = uint8_t(std::lround(std::clamp(sum[c] / sum[3], 0.0, 255.0)));
+      }
+      q[3] = uint8_t(std::lround(std::clamp(sum[3] / area * 255.0, 0.0, 255.0)));
+    }
+  }
+  return out;
+}
+
 std::optional<ImageFormat> imageFormatForPath(std::string_view path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return std::nullopt;

@@ -37,6 +37,11 @@ inline constexpr uint32_t kMaxImageSide = 8192;
 bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string& error,
                           const std::string& fontFile = {});
 
+// The picture drawn again at width x height (each at least 1 and at most the picture's own side): every
+// new pixel the area-weighted mean of the pixels it covers, their colours weighted by their alpha, so
+// that a picture made smaller keeps the look of the whole.
+ImageRgba8 shrinkImage(const ImageRgba8& image, uint32_t width, uint32_t height);
+
 enum class ImageFormat { Png, Webp };
 // By the path's extension, in any case: ".png" or ".webp".
 std::optional<ImageFormat> imageFormatForPath(std::string_view path);

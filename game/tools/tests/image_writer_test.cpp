@@ -228,6 +228,23 @@ TEST(ImageWriter, TextErrorsNameTheLine) {
   }
 }
 
+// A picture made smaller keeps its look: each new pixel is the mean of those it covers, a clear
+// pixel counting for nothing in the colour; a size larger than the picture, or of 0, is refused.
+TEST(ImageWriter, APictureShrinksToTheMeanOfThePixelsItCovers) {
+  const ImageRgba8 image = draw("size 4 2\nrect 0 0 2 2 #ff0000\nrect 2 0 1 2 #0000ff\n");
+  const ImageRgba8 half = shrinkImage(image, 2, 1);
+  ASSERT_EQ(half.width, 2u);
+  ASSERT_EQ(half.height, 1u);
+  EXPECT_EQ(pixelAt(half, 0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(half, 1, 0), (Pixel{0, 0, 255, 128})) << "blue over half the cell, the rest clear";
+  const ImageRgba8 third = shrinkImage(draw("size 3 1\nrect 0 0 1 1 #000000\nrect 1 0 2 1 #ffffff\n"), 2, 1);
+  EXPECT_EQ(pixelAt(third, 0, 0), (Pixel{85, 85, 85, 255})) << "a pixel and a half: one black, half a white";
+  EXPECT_EQ(pixelAt(third, 1, 0), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(shrinkImage(image, 4, 2).pixels, image.pixels);
+  EXPECT_EQ(shrinkImage(image, 5, 2).width, 0u);
+  EXPECT_EQ(shrinkImage(image, 0, 1).width, 0u);
+}
+
 TEST(ImageWriter, FormatsByExtension) {
   EXPECT_EQ(imageFormatForPath("sys/white.png"), ImageFormat::Png);
   EXPECT_EQ(imageFormatForPath("a/B.PNG"), ImageFormat::Png);
