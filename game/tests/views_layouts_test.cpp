@@ -544,5 +544,41 @@ TEST_F(GameLayouts, TheSlotScreensLayOutTheirListsAndDetails) {
   for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
 }
 
+// Each of the two pages says which it is, a heading above its list in the game's language
+// ("s_save_ja" or "s_load_ja"; in English their "_en" pictures), and the count of used slots stands
+// against the slash before the slots: "0/50", no gap where a second figure would go.
+TEST_F(GameLayouts, TheSlotPagesNameThemselvesAndTheirCountStandsAgainstTheSlash) {
+  start(root.path());
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "load" : "save");
+    UiScreen* screen = open(load ? "load" : "save");
+    ASSERT_NE(screen, nullptr);
+    const std::vector<mk::gui::GuiNode*> headings = screen->findNodesByName("heading");
+    ASSERT_EQ(headings.size(), 2u);
+    for (mk::gui::GuiNode* heading : headings) EXPECT_EQ(assetOf(heading), load ? "s_load_ja" : "s_save_ja");
+    const std::vector<mk::gui::GuiNode*> counts = screen->findNodesByName("count");
+    const std::vector<mk::gui::GuiNode*> slashes = screen->findNodesByName("slash");
+    const std::vector<mk::gui::GuiNode*> maxes = screen->findNodesByName("max");
+    ASSERT_EQ(counts.size(), 2u);
+    ASSERT_EQ(slashes.size(), 2u);
+    ASSERT_EQ(maxes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      mk::gui::NumericalNode* count = counts[i]->asNumericalNode();
+      mk::gui::NumericalNode* max = maxes[i]->asNumericalNode();
+      ASSERT_TRUE(count && max);
+      count->setInteger(0);
+      float countX = 0, maxX = 0, y = 0, slashX = 0, slashY = 0, slashW = 0, slashH = 0;
+      count->getTextOrigin(countX, y);
+      max->getTextOrigin(maxX, y);
+      slashes[i]->getPosition(slashX, slashY);
+      slashes[i]->getSize(slashW, slashH);
+      // One figure 20 wide: it ends within 4 of the slash, as the slots begin within 4 after it.
+      EXPECT_NEAR(countX + 20.0f, slashX, 4.0f) << "the count stands apart from the slash";
+      EXPECT_NEAR(maxX, slashX + slashW, 4.0f);
+    }
+    screens->closeScreenOf(screen);
+  }
+}
+
 }  // namespace
 }  // namespace brisk::game

@@ -27,19 +27,24 @@ constexpr int kThumbX = 90, kThumbY = 8, kThumbWidth = 160, kThumbHeight = 94;
 // The number glyphs: cells of 20 x 32, drawn 22 apart.
 constexpr int kGlyphWidth = 20, kGlyphHeight = 32, kGlyphAdvance = 22;
 constexpr int kBackWidth = 140, kBackHeight = 48;
+// The heading: a picture of the words (data/layouts/words.txt) over the list, level with "back".
+constexpr int kHeadingY = 6, kHeadingWidth = 600, kHeadingHeight = 60;
 
-std::string number(const std::string& name, int x, int y, int figures) {
+// A number in the "slot_digits" glyphs, with room for `figures` of them, its figures set against the
+// side the alignment names ("LeftTop", "RightTop").
+std::string number(const std::string& name, int x, int y, int figures, const char* alignment) {
   const int w = (figures - 1) * kGlyphAdvance + kGlyphWidth;
   return node("NumericalNode", name, x, y, w, kGlyphHeight, "",
               "<ImageAssetLabel>slot_digits</ImageAssetLabel><NumFigure>" + num(figures) + "</NumFigure><NumWidth>" +
-                  num(kGlyphWidth) + "</NumWidth><SendWidth>" + num(kGlyphAdvance) + "</SendWidth><Alignment>3</Alignment>");
+                  num(kGlyphWidth) + "</NumWidth><SendWidth>" + num(kGlyphAdvance) + "</SendWidth><Alignment>" +
+                  alignment + "</Alignment>");
 }
 
 std::string slotRow(int width) {
   const std::string children =
       frame("frame", "ctrl_button", 0, 0, width, kRowHeight) +
       sheet("select", 4, 4, width - 8, kRowHeight - 8, "0.35 0.55 0.9", "0.45") +
-      number("num", 20, (kRowHeight - kGlyphHeight) / 2, 2) +
+      number("num", 20, (kRowHeight - kGlyphHeight) / 2, 2, "LeftTop") +
       sheet("place", kThumbX, kThumbY, kThumbWidth, kThumbHeight, "0.02 0.03 0.06", "1") +
       node("ImageNode", "thumb", kThumbX, kThumbY, kThumbWidth, kThumbHeight) +
       collision("hit", 0, 0, width, kRowHeight);
@@ -59,9 +64,10 @@ std::string details(const Geometry& g) {
   return group("details", g.detailX, g.detailY, g.detailWidth, g.detailHeight,
                frame("frame", "ctrl_button", 0, 0, g.detailWidth, g.detailHeight) +
                    text("chapter", 20, 20, w, 44, 28) + text("date", 20, 76, w, 40, 22, "LeftTop", "E0D0B0") + saved +
-                   number("count", g.detailWidth - 150, countY, 2) +
+                   // "count/max": the used count against the slash, whatever its figures, the slots after it.
+                   number("count", g.detailWidth - 150, countY, 2, "RightTop") +
                    picture("slash", "slot_slash", g.detailWidth - 106, countY, kGlyphWidth, kGlyphHeight) +
-                   number("max", g.detailWidth - 82, countY, 2));
+                   number("max", g.detailWidth - 82, countY, 2, "LeftTop"));
 }
 
 std::string backButton(const Geometry& g) {
@@ -84,7 +90,13 @@ std::string slotScreenLayer(bool load, bool portrait) {
                    picture("mark", "slot_nodata", (g.listWidth - 160) / 2, (g.listHeight - 96) / 2, 160, 96));
   }
   roots += details(g) + backButton(g);
-  return layer("main", g.width, g.height, assets({"ctrl_button", "slot_back", "slot_digits", "slot_slash", "slot_nodata"}), roots);
+  // The page's name above the list ("s_save_ja" or "s_load_ja", which the screen's set-up turns into
+  // the picture of the game's language).
+  roots += picture("heading", load ? "s_load_ja" : "s_save_ja", g.listX, kHeadingY, kHeadingWidth, kHeadingHeight);
+  return layer("main", g.width, g.height,
+               assets({"ctrl_button", "slot_back", "slot_digits", "slot_slash", "slot_nodata", "s_save_ja", "s_save_en",
+                       "s_load_ja", "s_load_en"}),
+               roots);
 }
 
 std::string slotScreenMenu(bool load) { return load ? menu("load_h", "load_v") : menu("save_h", "save_v"); }

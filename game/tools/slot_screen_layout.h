@@ -5,7 +5,8 @@
 // "list" (rows "slot": the selection mark "select", the slot's number "num" in the "slot_digits"
 // glyphs, its thumbnail "thumb" over a dark place, the touch area "hit"), beside it the details of
 // the current slot ("chapter", "date", the scrolled text "saved" > "contents" > "text", the used
-// count "count" and the slots "max"), the button "back" and, on the load screen, the mark "nodata".
+// count "count" against the slash and the slots "max" after it), the button "back", the page's name
+// "heading" above the list and, on the load screen, the mark "nodata".
 
 #include <string>
 
