@@ -182,6 +182,17 @@ bool AdvMessageWindow::update(AdvPlayer* player, float seconds) {
     fadeSpeed = skipping ? kSkipFadeSpeed : kFadeSpeed;
   }
 
+  // The box itself follows the scenario's window: it fades with the text once the scenario hides the
+  // window ("message_hide", before the closing credits) and is back as soon as a message shows it.
+  if (player->isMessageShown()) {
+    boxAlpha = std::min(1.0f, boxAlpha + seconds * kFadeSpeed * 2.0f);
+  } else {
+    boxAlpha = std::max(0.0f, boxAlpha - seconds * kFadeSpeed);
+  }
+  for (AdvMessageLayoutSet& set : layoutSets)
+    for (GuiNode* node : {set.fullWindow, set.fullWindowTop})
+      if (node) node->setAlpha(boxAlpha);
+
   for (AdvMessageLayoutSet& set : layoutSets) setVisible(set.root, true);
   hideSceneList();
 

@@ -34,7 +34,10 @@ AdvItemSprite* AdvItemSprite::makeText(AdvPlayer* player, const std::string& lab
     item->width_ = static_cast<float>(measuredWidth);
     item->height_ = static_cast<float>(measuredHeight);
     drawer->setSize(texture ? texture->width() : 0.0f, texture ? texture->height() : 0.0f);
-    drawer->setOrigin(item->width_ * 0.5f, item->height_ * 0.5f);
+    // The text's area starts a margin into its texture: the centre of the area, not of the texture's
+    // measured part from its corner, stands on the item's place.
+    const float margin = float(mk::gui::GuiTextImage::kMainMargin);
+    drawer->setOrigin(margin + item->width_ * 0.5f, margin + item->height_ * 0.5f);
     drawer->setTexture(texture ? texture->texture() : nullptr);
   }
   return item;

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "game/app/uiscreenmanager.h"
+#include "gui/core/guifontholder.h"
 #include "gui/core/guimanager.h"
 #include "game/player/adv_player.h"
 #include "game/scene/adv_object_support.h"
 #include "game/scene/timeline/adv_item_sprite.h"
 #include "game/script/adv_script_engine.h"
 #include "game/script/image_commands.h"
+#include "gui/text/GuiFontManager.h"
 #include "gui/text/guitextimage.h"
 
 namespace brisk::game {
@@ -54,6 +56,19 @@ bool inParentheses(const std::string& text) {
 mk::gui::GuiManager* screensGui() {
   UiScreenManager* screens = UiScreenManager::instance();
   return screens ? screens->getGuiManager() : nullptr;
+}
+
+// A credit's text image. The GUI's plain text texture gives every glyph at least a full-width
+// advance, which Latin letters do not take, so an English line would measure about twice as wide as
+// it is drawn and be centred as if it were; the entries are laid out by their own advances instead
+// (the glyphs are drawn at those in either case), so that the measured width is the drawn one in any
+// language.
+nutmeg::NmRefCounted<mk::gui::GuiTextImage> creditText(mk::gui::GuiManager& gui, const std::string& font,
+                                                       const std::string& text, int32_t size, int32_t screenWidth) {
+  mk::gui::GuiFontHolder* holder = gui.getFontHolder();
+  if (!holder) return gui.createTextTexture(nutmeg::NmQID(font.c_str()), text.c_str(), size, 0);
+  return holder->createTextImage(nutmeg::NmQID(font.c_str()), nutmeg::NmQID(), text.c_str(), size, 0, 0, 0, screenWidth, 0, 0,
+                                 0, 0, 0, mk::gui::GuiFontManager::kProportional);
 }
 
 }  // namespace
@@ -230,8 +245,8 @@ void AdvStaffRoll::buildTextLine(Line& line) {
     const AdvStaffrollFont& font = fonts[static_cast<size_t>(entry.font)];
     nutmeg::NmRefCounted<mk::gui::GuiTextImage> texture;
     if (gui_) {
-      texture = gui_->createTextTexture(nutmeg::NmQID(font.name.c_str()), entry.text.c_str(),
-                                        static_cast<int32_t>(static_cast<float>(font.size) * v), 0);
+      texture = creditText(*gui_, font.name, entry.text, static_cast<int32_t>(static_cast<float>(font.size) * v),
+                           player_ ? player_->getScreenWidth() : 1280);
     }
     AdvItemSprite* sprite = AdvItemSprite::makeText(player_, entry.text, line.text, texture.get(), font.use_pma);
     if (!sprite) continue;
@@ -276,7 +291,9 @@ void AdvStaffRoll::buildImageLine(Line& line) {
   placed.sprite = sprite;
   placed.width = sprite->width();
   placed.height = sprite->height();
-  placed.yOffset = placed.height * 0.5f;
+  // Half the picture as drawn (at the roll's scale), so that its top stands on the line's place at any
+  // screen height, as a text line's does.
+  placed.yOffset = placed.height * scale() * 0.5f;
   line.sprites.push_back(placed);
 }
 

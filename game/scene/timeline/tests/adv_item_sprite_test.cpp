@@ -39,7 +39,7 @@ TEST_F(AdvItemSpriteTest, AnImageItemIsItsImagesSizeAboutItsCentre) {
   EXPECT_EQ(source->referenceCount(), before) << "the item's reference goes with it";
 }
 
-TEST_F(AdvItemSpriteTest, ATextItemTakesItsTexturesSizeAndItsMeasuredCentre) {
+TEST_F(AdvItemSpriteTest, ATextItemTakesItsTexturesSizeAndItsTextAreasCentre) {
   for (const bool premultiplied : {false, true}) {
     SCOPED_TRACE(premultiplied);
     auto text = manager->createTextTexture(nutmeg::NmQID("Common"), "Credits", 24, 0);
@@ -60,6 +60,9 @@ TEST_F(AdvItemSpriteTest, ATextItemTakesItsTexturesSizeAndItsMeasuredCentre) {
     const float textureHeight = texture ? texture->height() : 0.0f;
     EXPECT_EQ(item->sprite()->uniforms().size[0], textureWidth);
     EXPECT_EQ(item->sprite()->uniforms().size[1], textureHeight);
+    // The text's area, a margin into the texture, is centred on the item's place.
+    EXPECT_EQ(item->sprite()->originX(), float(mk::gui::GuiTextImage::kMainMargin) + float(width) * 0.5f);
+    EXPECT_EQ(item->sprite()->originY(), float(mk::gui::GuiTextImage::kMainMargin) + float(height) * 0.5f);
     releaseHandle(item);
   }
 }

@@ -10,6 +10,10 @@
 
 #include "game/scene/timeline/tests/adv_staff_roll_fixture.h"
 #include "game/scene/draw/adv_sprite.h"
+#include "gui/core/guifontholder.h"
+#include "gui/core/guimanager.h"
+#include "gui/text/GuiFontManager.h"
+#include "gui/text/guitextimage.h"
 
 namespace brisk::game {
 namespace {
@@ -153,6 +157,37 @@ TEST_F(AdvStaffRollTest, LinesStandWhereTheirMarkupPutsThem) {
   EXPECT_EQ(image[0].yOffset, 4.0f);
   EXPECT_EQ(image[0].sprite->baseScale(), 1.0f);
   EXPECT_EQ(image[0].sprite->imageSource(), player->builtinImages["__error__"].get()) << "logo.png is not loaded";
+}
+
+// A Latin line is measured as it is drawn, by its letters' own advances, not with the full-width
+// advance the plain text texture gives every glyph: so "The End" is centred on the screen in English
+// as a Japanese line is. Its three columns ("Mio|   |Ren") stand about the centre the same way.
+TEST_F(AdvStaffRollTest, ALatinLineIsMeasuredAsItIsDrawn) {
+  AdvStaffRoll& roll = makeRoll();
+  roll.start(key(R"(id="end")", 10000, R"(<staffroll><fonts><font name="Common" size="40"/></fonts><items>
+    <item mode="0" pos="100" data="The End"/><item mode="0" pos="80" data="Mio|   |Ren"/></items></staffroll>)"));
+  roll.update(0.0f);
+  ASSERT_EQ(roll.lines().size(), 2u);
+  const auto& end = roll.lines()[0].sprites;
+  ASSERT_EQ(end.size(), 1u);
+  const auto plain = manager->createTextTexture(nutmeg::NmQID("Common"), "The End", 40, 0);
+  const auto drawn = manager->getFontHolder()->createTextImage(
+      nutmeg::NmQID("Common"), nutmeg::NmQID(), "The End", 40, 0, 0, 0, 1280, 0, 0, 0, 0, 0,
+      mk::gui::GuiFontManager::kProportional | mk::gui::GuiFontManager::kMeasureOnly);
+  ASSERT_TRUE(plain.get() && drawn.get());
+  int32_t plainWidth = 0, drawnWidth = 0, ignored = 0;
+  plain->getSize(&plainWidth, &ignored, false);
+  drawn->getSize(&drawnWidth, &ignored, false);
+  ASSERT_LT(drawnWidth, plainWidth * 3 / 4) << "the plain texture's full-width advances";
+  EXPECT_FLOAT_EQ(end[0].width, float(drawnWidth));
+  EXPECT_FLOAT_EQ(end[0].x, 0.0f);
+  const auto& names = roll.lines()[1].sprites;
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_NEAR(names[1].x, 0.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(names[0].x + names[0].width * 0.5f, names[1].x - names[1].width * 0.5f);
+  EXPECT_FLOAT_EQ(names[2].x - names[2].width * 0.5f, names[1].x + names[1].width * 0.5f);
+  EXPECT_GT(names[1].width, 0.0f) << "the spaces between the names keep them apart";
+  EXPECT_NEAR(names[0].width, names[2].width, 4.0f);
 }
 
 TEST_F(AdvStaffRollTest, LinesHaveSpritesWithinOneScreenAboveAndBelowIt) {
