@@ -59,18 +59,19 @@ void BM_SceneFrame(benchmark::State& state) {
     if (!script.load(player, "demo/scr/demo02.xml")) return state.SkipWithError("the demo did not load");
     auto* street = script.find<BgCommand>();
     auto* camera = script.find<CameraCommand>();
-    auto* mio = script.find<CharaCommand>();
-    auto* fade = script.find<EffectFadeCommand>();
-    if (!street || !camera || !mio || !fade) return state.SkipWithError("demo02 lacks its scene commands");
+    auto* mio = script.findLastChara("mio");
+    if (!street || !camera || !mio) return state.SkipWithError("demo02 lacks its scene commands");
     player.random->seed(54);
 
     // Two more standing pictures beside Mio, drawn part by part.
     support::DemoScript others;
     if (!others.loadText(player, "demo/scr/bench.xml", R"(<node>
-        <chara id="left" img_base="mio_base" pos="-450,-1550,0" img_mouth="mio_mouth" img_eye_base="mio_eye_base"/>
-        <chara id="right" img_base="ren_base" pos="300,-1550,0"/></node>)")) {
+        <chara id="left" img_base="mio_base" pos="-450,-1550,0" img_mouth="mio_mouth0" img_eye_base="mio_eye_base"/>
+        <chara id="right" img_base="ren_base" pos="300,-1550,0"/>
+        <effect_fade type="fadein" pattern="wipe" time="800"/></node>)")) {
       return state.SkipWithError("the other characters did not load");
     }
+    auto* fade = others.find<EffectFadeCommand>();
     CharaCommand& left = *others.findChara("left");
     CharaCommand& right = *others.findChara("right");
 

@@ -80,10 +80,13 @@ foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/stree
               data_spec/adv/demo/bg/sky.png:bg_sky data_spec/adv/demo/particle/glarebullet.png:particle_glarebullet
               data_spec/adv/demo/chr/mio_base.png:chr_mio_base data_spec/adv/demo/chr/ren_base.png:chr_ren_base
               data_spec/adv/demo/chr/mio_eye_base.png:chr_mio_eye_base data_spec/adv/demo/chr/mio_eye_l.png:chr_mio_eye_l
-              data_spec/adv/demo/chr/mio_eye_r.png:chr_mio_eye_r data_spec/adv/demo/chr/mio_mouth.png:chr_mio_mouth
+              data_spec/adv/demo/chr/mio_eye_r.png:chr_mio_eye_r data_spec/adv/demo/chr/mio_mouth0.png:chr_mio_mouth0
+              data_spec/adv/demo/chr/mio_mouth0$.png:chr_mio_mouth0_half data_spec/adv/demo/chr/mio_mouth1$.png:chr_mio_mouth1_open
+              data_spec/adv/demo/chr/ren_eye_base.png:chr_ren_eye_base data_spec/adv/demo/chr/ren_eye_l.png:chr_ren_eye_l
+              data_spec/adv/demo/chr/ren_eye_r.png:chr_ren_eye_r data_spec/adv/demo/chr/ren_mouth0.png:chr_ren_mouth0
+              data_spec/adv/demo/chr/ren_mouth0$.png:chr_ren_mouth0_half data_spec/adv/demo/chr/ren_mouth1$.png:chr_ren_mouth1_open
               data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/adv/demo/particle/drop.png:particle_drop
-              data_spec/gallery/cg_room.png:cg_room
-              data_spec/gallery/cg_street.png:cg_street ${demo_hud_entries})
+              data_spec/adv/demo/staffroll/band.png:staffroll_band ${demo_hud_entries})
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 path)
   list(GET parts 1 description)
@@ -93,6 +96,21 @@ foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/stree
     COMMAND image_writer ${demo_data_source}/pictures/${description}.txt ${demo_assets_dir}/${path}
     DEPENDS image_writer ${demo_data_source}/pictures/${description}.txt
     COMMENT "Drawing the demo's ${path}" VERBATIM)
+  demo_data_record(root/assets/${path})
+endforeach()
+
+# The gallery's pictures: the backgrounds of the scenes they stand for, as the scenes draw them,
+# at half their size (the gallery shows them 640 x 360).
+foreach(entry cg_room:bg_room cg_street:bg_street)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 picture)
+  list(GET parts 1 description)
+  set(path data_spec/gallery/${picture}.png)
+  file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/gallery)
+  add_custom_command(OUTPUT ${demo_assets_dir}/${path}
+    COMMAND image_writer --size 640 360 ${demo_data_source}/pictures/${description}.txt ${demo_assets_dir}/${path}
+    DEPENDS image_writer ${demo_data_source}/pictures/${description}.txt
+    COMMENT "Drawing the demo's ${path} from its scene's background" VERBATIM)
   demo_data_record(root/assets/${path})
 endforeach()
 

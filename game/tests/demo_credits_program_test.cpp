@@ -1,13 +1,15 @@
 // The demo's closing credits, as a new user meets them: the real program run in this process from a
 // fresh start on an English system, the title's "new" chosen, demo01 skipped through to demo02 (the
 // first answer taken), demo02 read on, a click on each page. Once its staff roll has scrolled for a second,
-// the frame shown holds the roll's first line, "Demo": light text in the roll's large font, a single
-// line about the middle of the picture, in the sky above the street.
+// the frame shown holds the roll's first line, "Demo": light text in the roll's large font over its
+// dark band, a single straight line centred on the picture, in the sky above the street, and no
+// message box over the street below.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,8 @@ const AdvStaffRoll* runningStaffRoll(const AdvPlayer& player) {
 }
 
 // The box around the pixels of the sky band (rows `top` to `bottom`, columns `left` to `right`) that
-// stand out brighter than their row does: light text over the sky, whose rows are even.
+// stand out brighter than their row does there: light text over the sky or the roll's band, whose
+// rows are even.
 struct BrightBox {
   int pixels = 0, left = kDemoCreditsWidth, right = -1, top = kDemoCreditsHeight, bottom = -1;
 };
@@ -58,7 +61,7 @@ BrightBox brightInTheSky(const fw::testing::ScreenFrame& frame, int top, int bot
   };
   for (int y = top; y < bottom; ++y) {
     std::vector<int> row;
-    for (int x = 0; x < int(frame.width); ++x) row.push_back(brightness(x, y));
+    for (int x = left; x < right; ++x) row.push_back(brightness(x, y));
     std::nth_element(row.begin(), row.begin() + row.size() / 2, row.end());
     const int middle = row[row.size() / 2];
     for (int x = left; x < right; ++x) {
@@ -106,14 +109,37 @@ TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
   ASSERT_EQ(rolled, kRollFrames) << "demo02's staff roll never ran for a second; the script stood at line " << endedAt;
   ASSERT_EQ(frame.width, uint32_t(kDemoCreditsWidth));
   ASSERT_EQ(frame.height, uint32_t(kDemoCreditsHeight));
-  // "Demo", in the roll's 40-point font on a 750-high logical screen: by now a single line in the
-  // clear sky between the top of the picture and the rainbow, about the middle.
-  const BrightBox line = brightInTheSky(frame, 10, 66, kDemoCreditsWidth / 4, kDemoCreditsWidth * 3 / 4);
+  // "Demo", in the roll's 40-point font on a 750-high logical screen: by now a single line over the
+  // sky between the top of the picture and the rainbow, the names still below it.
+  const BrightBox line = brightInTheSky(frame, 18, 58, kDemoCreditsWidth / 4, kDemoCreditsWidth * 3 / 4);
   EXPECT_GE(line.pixels, 100) << "no text in the sky";
-  EXPECT_NEAR((line.left + line.right) / 2, kDemoCreditsWidth / 2, 40);
+  // Centred on the picture, as wide as the word is drawn.
+  EXPECT_NEAR((line.left + line.right) / 2.0, kDemoCreditsWidth / 2.0, 3.0);
   EXPECT_GE(line.right - line.left, 25);
   EXPECT_LE(line.right - line.left, 90);
-  EXPECT_LE(line.bottom - line.top, 25) << "more than one line";
+  // Straight: its letters stand on one line (no ripple bends them), a word's height.
+  EXPECT_LE(line.bottom - line.top, 18) << "more than one line, or bent";
+  // Light on dark: the roll's band darkens the sky behind the word, well below the open sky beside it.
+  const auto luminance = [&](int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
+        sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+      }
+    return sum / double((x1 - x0) * (y1 - y0));
+  };
+  const double behind = luminance(line.left - 30, line.top, line.left - 5, line.bottom + 1);
+  const double sky = luminance(10, line.top, 40, line.bottom + 1);
+  EXPECT_LT(behind, sky * 0.6) << "behind the word " << behind << ", the open sky " << sky;
+  // No message box over the lower third: none of its dark navy there, only the street.
+  int boxPixels = 0;
+  for (int y = kDemoCreditsHeight * 3 / 4; y < kDemoCreditsHeight - 8; ++y)
+    for (int x = 16; x < kDemoCreditsWidth - 16; ++x) {
+      const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
+      boxPixels += std::abs(p[0] - 24) < 10 && std::abs(p[1] - 32) < 10 && std::abs(p[2] - 52) < 10;
+    }
+  EXPECT_LT(boxPixels, 200) << "the message box shows under the credits";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <png.h>
 #include <utf8.h>
 
 #include "mkmedia/src/sound/kwd/kwdcontainer.h"
@@ -44,7 +47,14 @@
 #include "game/script/scene_commands.h"
 #include "game/script/sound_commands.h"
 #include "game/script/timing_commands.h"
+#include "game/tools/image_writer.h"
 #include "game/tools/voice_writer.h"
+#include "game/scene/chara/adv_chara.h"
+#include "game/scene/draw/adv_image_player.h"
+#include "game/scene/draw/adv_image_source.h"
+#include "game/scene/draw/adv_lane_resolver.h"
+#include "game/scene/timeline/adv_timeline_scene.h"
+#include "game/timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {
@@ -369,6 +379,150 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
   }
 }
 
+// The mouth each speaker's voices move, by the speaker's name in the scripts ("speaker NAME MOUTH ..."
+// rows of data/voices.txt): the part of a character picture's name that stands for that speaker.
+std::map<std::string, std::string> speakerMouths() {
+  std::map<std::string, std::string> mouths;
+  std::istringstream rows(readAll(fs::path(QEL_SOURCE_ROOT) / "data/voices.txt"));
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream cells(row);
+    std::string kind, name, mouth;
+    if (cells >> kind >> name >> mouth && kind == "speaker") mouths[name] = mouth;
+  }
+  return mouths;
+}
+
+// Every speaker of a scene stands in it before their first line: in each script that shows people (the
+// sky scene shows its two readers' instruments and no one, its lines spoken over them), a "chara"
+// whose picture is the speaker's has been shown by a resolve before any line of theirs, the lines of a
+// system block the script calls among them, and is not taken away before it. Both the scripts and
+// their localised copies (speakers by id, the Japanese names in the speakers' pack).
+TEST(DemoData, EachSpeakerStandsInTheSceneBeforeTheirFirstLine) {
+  const std::map<std::string, std::string> mouths = speakerMouths();
+  ASSERT_EQ(mouths.size(), 2u);
+  TextManager texts;
+  const TextPackRef speakers = texts.loadTextPack((scenario() / "scr/localized/__speakers__.zupack").string());
+  for (const ScriptFiles& files : {kScripts, kLocalized}) {
+    LoadedScripts scripts(files);
+    const std::string& system = files.front().first;
+    for (const char* name : {"demo/scr/demo01.xml", "demo/scr/demo02.xml", "demo/scr/shooting.xml"}) {
+      SCOPED_TRACE(std::string(name) + (files == kLocalized ? " (localised)" : ""));
+      std::map<std::string, std::string> placed, shown;  // chara id -> picture
+      std::set<std::string> spoken;
+      bool showsPeople = false;
+      const auto speak = [&](const MessageCommand& message) {
+        std::string speaker = message.speaker[0];
+        if (speaker.rfind("$", 0) == 0) speaker = texts.getText(speaker.substr(1), false, 0);
+        ASSERT_TRUE(mouths.count(speaker)) << "line " << message.line << ": " << speaker;
+        const std::string& mouth = mouths.at(speaker);
+        const bool standing = std::any_of(shown.begin(), shown.end(), [&](const auto& chara) {
+          return chara.second.find(mouth) != std::string::npos;
+        });
+        if (showsPeople) {
+          EXPECT_TRUE(standing) << speaker << " speaks at line " << message.line << " before standing there";
+        }
+        spoken.insert(speaker);
+      };
+      scripts.walk(name, [&](ScenarioCommand& node) {
+        const std::string_view command = node.getName();
+        if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
+          showsPeople = true;
+          placed[chara->id] = chara->img_base;
+        } else if (command == "chara_remove") {
+          std::string id;
+          node.read("id", id);
+          placed.erase(id);
+        } else if (dynamic_cast<ResolveCommand*>(&node)) {
+          shown = placed;
+        } else if (auto* message = dynamic_cast<MessageCommand*>(&node)) {
+          speak(*message);
+        } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
+          // The called block's lines, spoken here.
+          scripts.walk(system, [&](ScenarioCommand& inner) {
+            for (const ScenarioCommand* up = &inner; up; up = up->getParent()) {
+              if (up->label == call->id) {
+                if (auto* line = dynamic_cast<MessageCommand*>(&inner)) speak(*line);
+                break;
+              }
+            }
+          });
+        }
+      });
+      // demo01 and demo02 show both speakers; the sky scene no one.
+      EXPECT_EQ(showsPeople, std::string_view(name) != "demo/scr/shooting.xml");
+      EXPECT_EQ(spoken.size(), 2u);
+    }
+  }
+}
+
+// A PNG of the tree as 8-bit RGBA; empty when it cannot be read.
+tools::ImageRgba8 readPng(const fs::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  tools::ImageRgba8 image;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGBA;
+  image.width = png.width;
+  image.height = png.height;
+  image.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) image = {};
+  return image;
+}
+
+// Each gallery picture is its scene as played: the background it is unlocked by, as the scene draws
+// it, at the gallery's size, and the part the gallery shows ("x", "y", "w", "h") lies inside it. The
+// backgrounds cover the screen: no pixel of theirs is clear, so nothing shows black through them.
+TEST(DemoData, TheGallerysPicturesAreTheScenesBackgroundsAndTheBackgroundsAreWhole) {
+  const nlohmann::json gallery = readJson(assets() / "data_spec/gallery/gallery.json");
+  ASSERT_EQ(gallery["cg"].size(), 2u);
+  for (const nlohmann::json& entry : gallery["cg"]) {
+    SCOPED_TRACE(entry.dump());
+    const tools::ImageRgba8 picture = readPng(assets() / "data_spec" / entry["asset"].get<std::string>());
+    const tools::ImageRgba8 background = readPng(scenario() / "bg" / (entry["flag"].get<std::string>() + ".png"));
+    ASSERT_GT(picture.width, 0u);
+    ASSERT_EQ(background.width, 1280u);
+    ASSERT_EQ(background.height, 720u);
+    EXPECT_EQ(picture.pixels, tools::shrinkImage(background, picture.width, picture.height).pixels);
+    const int x = entry["x"], y = entry["y"], w = entry["w"], h = entry["h"];
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, int(picture.width));
+    EXPECT_LE(y + h, int(picture.height));
+  }
+  for (const char* name : {"room", "street", "sky"}) {
+    SCOPED_TRACE(name);
+    const tools::ImageRgba8 background = readPng(scenario() / "bg" / (std::string(name) + ".png"));
+    ASSERT_GT(background.width, 0u);
+    size_t clear = 0;
+    for (size_t i = 3; i < background.pixels.size(); i += 4) clear += background.pixels[i] != 255;
+    EXPECT_EQ(clear, 0u);
+  }
+}
+
+// The closing credits are read over the street as it stands: the street's ripple keeps to the
+// background behind them (the tear under the roll draws on the background alone), and the message
+// window has gone before they start.
+TEST(DemoData, TheCreditsRollOverAStillSceneWithoutTheMessageWindow) {
+  for (const ScriptFiles& files : {kScripts, kLocalized}) {
+    LoadedScripts scripts(files);
+    const EffectTearCommand* tear = nullptr;
+    bool hidden = false, rolled = false;
+    scripts.walk("demo/scr/demo02.xml", [&](ScenarioCommand& node) {
+      if (auto* effect = dynamic_cast<EffectTearCommand*>(&node)) tear = effect;
+      if (std::string_view(node.getName()) == "message_hide") hidden = true;
+      if (std::string_view(node.getName()) == "message_show" || dynamic_cast<MessageCommand*>(&node)) hidden = false;
+      if (dynamic_cast<StaffrollCommand*>(&node)) {
+        rolled = true;
+        EXPECT_TRUE(hidden) << "the window shows over the credits at line " << node.line;
+        if (tear) {
+          EXPECT_TRUE(tear->bg_only) << "the ripple of line " << tear->line << " runs over the credits";
+        }
+      }
+    });
+    EXPECT_TRUE(rolled);
+  }
+}
+
 // Each localised copy against its script: the same commands on the same lines, every text, speaker
 // and ruby named by an id its packs hold in Japanese and English (a ruby may be empty in English,
 // where no kanji stands), the Japanese being the script's own words; the English system script's
@@ -480,6 +634,13 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
       for (const AdvStaffrollFont& font : roll->fonts)
         EXPECT_NE(fonts.find("<Label>" + font.name + "</Label>"), std::string::npos) << font.name;
       for (const AdvStaffrollItem& item : roll->items) {
+        // A line of no font is a picture of the roll's images list, named by its index.
+        if (item.mode < 0 || size_t(item.mode) >= roll->fonts.size()) {
+          const size_t index = size_t(std::atoi(item.data.c_str()));
+          ASSERT_LT(index, roll->images.size()) << item.data;
+          EXPECT_TRUE(fs::is_regular_file(scenario() / "staffroll" / (roll->images[index] + ".png"))) << item.data;
+          continue;
+        }
         ASSERT_EQ(item.data.rfind("$", 0), 0u) << item.data;
         for (int32_t slot : {0, 1}) {
           const std::string text = texts.getText(item.data.substr(1), false, slot);
@@ -734,6 +895,68 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
           EXPECT_LT(level, 400) << line;
         }
       }
+    }
+  }
+}
+
+// The character of that id in either lane's scenes (the one in front first), or null.
+AdvChara* sceneChara(const AdvPlayer& player, const std::string& id) {
+  if (!player.laneResolver) return nullptr;
+  for (int index : {0, 1}) {
+    auto* lane = dynamic_cast<AdvTimeline*>(player.laneResolver->lane(index));
+    for (int layer : {0, 1}) {
+      AdvTimelineScene* scene = lane != nullptr ? lane->layer(layer) : nullptr;
+      if (AdvChara* chara = scene != nullptr ? scene->chara(id) : nullptr) return chara;
+    }
+  }
+  return nullptr;
+}
+
+// Mio and Ren each have a face, the eye base, both eyes and a mouth of three frames (at rest, half
+// open and open), and while the voice of their first line plays, the mouth the scene draws leaves
+// its rest frame and comes back to it once the voice has ended: demo01 through the real player up
+// to the line, then eight seconds with the reader's input held back.
+TEST(DemoData, EachSpeakersMouthMovesWithTheirVoice) {
+  const struct {
+    const char* id;
+    int line;  // the speaker's first voiced line in demo01
+  } rows[] = {{"mio", 13}, {"ren", 14}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    {
+      DemoRig rig;
+      testing::DemoPlayer demo;
+      AdvPlayer& player = demo.player;
+      ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
+      while (demo.frame < 2400 && !(player.currentMessage && player.currentMessage->line == row.line)) rig.frame(demo);
+      ASSERT_TRUE(player.currentMessage && player.currentMessage->line == row.line) << "after " << demo.frame << " frames";
+      demo.giveInput = false;
+      std::set<int32_t> frames;
+      bool drawnOpen = false, restsAfter = false;
+      for (int i = 0; i < 480; ++i) {  // 8 s: the voice has ended well before
+        rig.frame(demo);
+        AdvChara* chara = sceneChara(player, row.id);
+        ASSERT_NE(chara, nullptr);
+        for (int32_t part : {kAdvCharaBody, kAdvCharaMouth, kAdvCharaEyeBase, kAdvCharaEyeLeft, kAdvCharaEyeRight}) {
+          ASSERT_TRUE(chara->parts().count(part)) << "part " << part;
+        }
+        AdvImagePlayer* mouth = chara->parts().at(kAdvCharaMouth).imagePlayer.get();
+        ASSERT_NE(mouth, nullptr);
+        ASSERT_NE(mouth->source(), nullptr);
+        ASSERT_EQ(mouth->source()->getFrameCount(), 3);
+        frames.insert(mouth->currentFrame());
+        zvkTextureData* drawn = mouth->getTexture();
+        ASSERT_NE(drawn, nullptr);
+        if (drawn != mouth->source()->getTexture(0)) {
+          drawnOpen = true;
+          restsAfter = false;
+        } else if (drawnOpen) {
+          restsAfter = true;
+        }
+      }
+      EXPECT_TRUE(drawnOpen) << "the mouth never left its rest frame";
+      EXPECT_TRUE(restsAfter) << "the mouth did not come back to rest";
+      EXPECT_GE(frames.size(), 2u);
     }
   }
 }

@@ -86,7 +86,7 @@ TEST(DemoLanguage, AJapaneseSystemPlaysTheDemoInJapaneseAndAnyOtherInEnglish) {
     const char* demo02Speaker;
     const char* demo02Text;
   } rows[] = {
-      {"C.UTF-8", false, "Mio", "Can you read these characters?", {"Wait here", "Look for an umbrella", "Run home"},
+      {"C.UTF-8", false, "Mio", "Can you read the title?", {"Wait here", "Look for an umbrella", "Run home"},
        "So, what shall we do?", "Ren", "The rain has stopped."},
       {"ja_JP.UTF-8", true, "澪", "この漢字、読める？", {"ここで待つ", "傘を探す", "走って帰る"}, "それで、どうする？",
        "蓮", "雨が上がった。"},

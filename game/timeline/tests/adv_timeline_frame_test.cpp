@@ -46,7 +46,7 @@ std::string camera(int line, const std::string& attributes = kCamera) {
 
 // Mio as demo01 brings her in.
 constexpr const char* kMio =
-    R"(img_base="mio_base" img_mouth="mio_mouth" img_eye_base="mio_eye_base" img_eye_left="mio_eye_l" )"
+    R"(img_base="mio_base" img_mouth="mio_mouth0" img_eye_base="mio_eye_base" img_eye_left="mio_eye_l" )"
     R"(img_eye_right="mio_eye_r")";
 
 // Mio standing on the floor before that camera at x.

@@ -105,6 +105,14 @@ struct DemoScript {
     }
     return nullptr;
   }
+  // The last "chara" of that id (where the script leaves the character).
+  CharaCommand* findLastChara(const std::string& id) const {
+    CharaCommand* last = nullptr;
+    for (ScenarioCommand* node : nodes) {
+      if (auto* found = dynamic_cast<CharaCommand*>(node); found && found->id == id) last = found;
+    }
+    return last;
+  }
 };
 
 // A script's position as a lane gives it to the scene: y negated (up in the script is down on the

@@ -1,6 +1,6 @@
 // Whole pictures of timeline scenes on llvmpipe, from the demo's own data: the two scenes of demo02's
-// second resolve (the street in its light; then Mio half seen, drops about her, while the picture
-// clears through the wipe and ripples) driven as a lane drives them from the script's commands,
+// second resolve (the street in its light; then Mio half seen, drops about her, while the street
+// ripples behind her, with a fade through the demo's wipe) driven as a lane drives them from the commands,
 // recorded into the player's shared textures, each copied out as a lane keeps its picture, and the
 // two composed by a "Resolved Image" cross-fade half way and at its end.
 
@@ -66,9 +66,13 @@ TEST_F(AdvTimelineSceneFrameTest, TheDemosSecondResolveCrossFadesBetweenItsTwoSc
   ASSERT_TRUE(script.load(player, "demo/scr/demo02.xml"));
   auto* street = script.find<BgCommand>();
   auto* camera = script.find<CameraCommand>();
-  auto* mio = script.find<CharaCommand>();
-  auto* fade = script.find<EffectFadeCommand>();
+  auto* mio = script.findLastChara("mio");
   auto* tear = script.find<EffectTearCommand>();
+  // A fade through the demo's wipe over the same scene (demo02 wipes by its resolve's pattern).
+  testing::DemoScript fades;
+  ASSERT_TRUE(fades.loadText(player, "demo/scr/fade.xml",
+                             R"(<node><effect_fade type="fadein" pattern="wipe" time="800"/></node>)"));
+  auto* fade = fades.find<EffectFadeCommand>();
   ASSERT_TRUE(street && camera && mio && fade && tear);
   ASSERT_EQ(mio->getFirstChild() ? std::string(mio->getFirstChild()->getName()) : std::string(), "particle");
   ASSERT_FALSE(mio->img_eye_base.empty());
