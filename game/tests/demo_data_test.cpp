@@ -929,7 +929,8 @@ TEST(DemoData, EachSpeakersMouthMovesWithTheirVoice) {
       AdvPlayer& player = demo.player;
       ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
       while (demo.frame < 2400 && !(player.currentMessage && player.currentMessage->line == row.line)) rig.frame(demo);
-      ASSERT_TRUE(player.currentMessage && player.currentMessage->line == row.line) << "after " << demo.frame << " frames";
+      ASSERT_TRUE(player.currentMessage && player.currentMessage->line == row.line)
+          << "after " << demo.frame << " frames";
       demo.giveInput = false;
       std::set<int32_t> frames;
       bool drawnOpen = false, restsAfter = false;

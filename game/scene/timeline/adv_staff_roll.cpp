@@ -67,8 +67,8 @@ nutmeg::NmRefCounted<mk::gui::GuiTextImage> creditText(mk::gui::GuiManager& gui,
                                                        const std::string& text, int32_t size, int32_t screenWidth) {
   mk::gui::GuiFontHolder* holder = gui.getFontHolder();
   if (!holder) return gui.createTextTexture(nutmeg::NmQID(font.c_str()), text.c_str(), size, 0);
-  return holder->createTextImage(nutmeg::NmQID(font.c_str()), nutmeg::NmQID(), text.c_str(), size, 0, 0, 0, screenWidth, 0, 0,
-                                 0, 0, 0, mk::gui::GuiFontManager::kProportional);
+  return holder->createTextImage(nutmeg::NmQID(font.c_str()), nutmeg::NmQID(), text.c_str(), size, 0, 0, 0, screenWidth,
+                                 0, 0, 0, 0, 0, mk::gui::GuiFontManager::kProportional);
 }
 
 }  // namespace
