@@ -320,9 +320,13 @@ void AdvPlayer::CommandJump(ScenarioCommand* node, void* record) {
 void AdvPlayer::CommandMessageHide(ScenarioCommand*, void*) {
   if (messageListener) messageListener->reset(this);
   messageWindowVisible = false;
+  messageWindowHiddenByScript = true;
 }
 
-void AdvPlayer::CommandMessageShow(ScenarioCommand*, void*) { messageWindowVisible = true; }
+void AdvPlayer::CommandMessageShow(ScenarioCommand*, void*) {
+  messageWindowVisible = true;
+  messageWindowHiddenByScript = false;
+}
 
 void AdvPlayer::CommandMessageSyncWait(ScenarioCommand* node, void* record) {
   stepMessageWaits(node);

@@ -477,6 +477,9 @@ class AdvPlayer : public AdvAnimationHost {
   void setSelectedBranch(int32_t index) { selectedBranch = index; }
   bool isBranchChosen() const { return branchChosen; }
   bool isMessageShown() const { return messageWindowVisible; }
+  // The scenario took the window away ("message_hide") and no message or "message_show" has brought
+  // it back since: the box goes with the text (a scene change or a replay hides only the text).
+  bool isMessageWindowHiddenByScript() const { return messageWindowHiddenByScript; }
   int32_t getMessageLayout() const { return messageLayout; }
   // A speaker text through the speaker hook (unchanged without one).
   std::string translateSpeakerName(const std::string& text) const { return speakerHook ? speakerHook(text) : text; }
@@ -574,6 +577,7 @@ class AdvPlayer : public AdvAnimationHost {
   int32_t framesInMessage = 0;
   bool voiceStartedWithMessage = false;
   bool messageWindowVisible = false;
+  bool messageWindowHiddenByScript = false;
   std::vector<AdvMessageLine> messageLines;
   bool pageStart = true;
   bool advanceGuard = false;

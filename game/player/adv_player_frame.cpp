@@ -439,6 +439,7 @@ void AdvPlayer::clearScene(bool stopBgm) {
   delayedSounds.clear();
   if (messageListener) messageListener->reset(this);
   messageWindowVisible = false;
+  messageWindowHiddenByScript = false;
   branchChosen = false;
   branchRecords.clear();
   selectedBranch = -1;

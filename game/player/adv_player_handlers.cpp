@@ -103,6 +103,7 @@ void AdvPlayer::CommandMessage(ScenarioCommand* node, void* record) {
 void AdvPlayer::CommandMessageSync(ScenarioCommand*, void* record) {
   const auto* call = static_cast<const adv_call::Sync*>(record);
   messageWindowVisible = true;
+  messageWindowHiddenByScript = false;
   if (call && call->nowait) {
     if (messageListener) messageListener->reset(this);
     messageState = 0;

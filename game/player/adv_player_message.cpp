@@ -75,6 +75,7 @@ void AdvPlayer::stepMessage(ScenarioCommand* node) {
   if (messageState == 2) {
     if (fromNew) {
       messageWindowVisible = true;
+      messageWindowHiddenByScript = false;
       buildMessageLines(message);
       messageReady = getTextSpeed() <= 0.0f;
     }

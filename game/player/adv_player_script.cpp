@@ -152,6 +152,7 @@ void AdvPlayer::reloadScript() {
   messageState = 0;
   if (messageListener) messageListener->reset(this);
   messageWindowVisible = false;
+  messageWindowHiddenByScript = false;
   messageLines.clear();
   scriptEngine->seekToLine(line);
   restoredPage = scriptEngine->getPositionNode();
@@ -185,6 +186,7 @@ void AdvPlayer::setSaveData(const AdvValueStore& snapshot) {
   reloadRequested = true;
   if (messageListener) messageListener->reset(this);
   messageWindowVisible = false;
+  messageWindowHiddenByScript = false;
   messageLines.clear();
   backlog.clear();
 }

@@ -411,6 +411,28 @@ TEST_F(GeneratedMessageWindow, TheSpeakersTagGoesWithItsText) {
   EXPECT_FALSE(set->singleSpeaker->isVisibleInTree()) << "the tag outlived its text";
 }
 
+// The box stays while pages come and go (between two pages, through a replay), and goes with its
+// text only once the scenario hides the window (the credits' "message_hide"); the next message
+// brings it back at once.
+TEST_F(GeneratedMessageWindow, TheBoxGoesOnlyWhenTheScenarioHidesTheWindow) {
+  ASSERT_NE(set->fullWindow, nullptr);
+  const auto boxAlpha = [&] { return set->fullWindow->getAlpha(); };
+  page("雨が上がった。", "蓮");
+  run(3);
+  EXPECT_FLOAT_EQ(boxAlpha(), 1.0f);
+  player.messageLines.clear();
+  player.messageWindowVisible = false;  // a replay's page, not shown yet
+  run(3);
+  EXPECT_FLOAT_EQ(boxAlpha(), 1.0f) << "the box left with a page";
+  player.CommandMessageHide(nullptr, nullptr);
+  run(3);
+  EXPECT_FLOAT_EQ(boxAlpha(), 0.0f) << "the hidden window's box stays";
+  EXPECT_FALSE(set->singleLines[0]->isVisibleInTree());
+  player.CommandMessageShow(nullptr, nullptr);
+  run(1);
+  EXPECT_FLOAT_EQ(boxAlpha(), 1.0f);
+}
+
 // The choice buttons light up under the pointer, as a button shows its hover ("over_start"), and
 // return to their normal look when it leaves; a press darkens them.
 TEST_F(GeneratedMessageWindow, AChoiceLightsUpUnderThePointer) {

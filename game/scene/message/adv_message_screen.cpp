@@ -182,12 +182,13 @@ bool AdvMessageWindow::update(AdvPlayer* player, float seconds) {
     fadeSpeed = skipping ? kSkipFadeSpeed : kFadeSpeed;
   }
 
-  // The box itself follows the scenario's window: it fades with the text once the scenario hides the
-  // window ("message_hide", before the closing credits) and is back as soon as a message shows it.
-  if (player->isMessageShown()) {
-    boxAlpha = std::min(1.0f, boxAlpha + seconds * kFadeSpeed * 2.0f);
-  } else {
+  // The box itself stays while the text comes and goes, and fades with it only once the scenario
+  // hides the window ("message_hide", before the closing credits); a message or "message_show"
+  // brings it back at once.
+  if (player->isMessageWindowHiddenByScript()) {
     boxAlpha = std::max(0.0f, boxAlpha - seconds * kFadeSpeed);
+  } else {
+    boxAlpha = 1.0f;
   }
   for (AdvMessageLayoutSet& set : layoutSets)
     for (GuiNode* node : {set.fullWindow, set.fullWindowTop})

@@ -201,8 +201,8 @@ public:
   std::shared_ptr<AdvWidthCache> widthCache;
   int32_t fadeDirection = 0;
   float alpha = 0.0f;
-  // The box's own opacity: it shows while the player shows its window (isMessageShown).
-  float boxAlpha = 0.0f;
+  // The box's own opacity: 1 unless the scenario has hidden the window (isMessageWindowHiddenByScript).
+  float boxAlpha = 1.0f;
   bool settled = true;
   bool hiddenByUser = false;
   float delay = 0.0f;

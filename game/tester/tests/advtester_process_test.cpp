@@ -315,10 +315,11 @@ TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
   EXPECT_NE(nutmeg::testing::pixelAt(withoutRoom, width, 320, 100), wall);
 }
 
-// demo02's street after its two lines: Mio comes back in the rain, standing left of the middle at the
+// demo02's street after its two lines: Mio stays in the rain, standing left of the middle at the
 // size she has in demo01's room. A run from a save at the scene's camera, its pictures searched for her
-// red dress (red well above green and blue, as nothing else in the street is) above the message box
-// and its name tag: the picture showing most of it holds a figure of her size, left of the middle.
+// red dress (rows of red well above green and blue, wider than a mouth: nothing else in the street is)
+// above the message box and its name tag: the picture showing most of it holds a figure of her size,
+// left of the middle.
 TEST(AdvTesterProcess, InDemo02sStreetMioStandsWhereTheScriptPutsHer) {
   fw::testing::PackFolder folder;
   const std::vector<std::string> run = pageTest(folder.path(), "street", "demo/scr/demo02.xml", 11, 3.0f);
@@ -337,10 +338,16 @@ TEST(AdvTesterProcess, InDemo02sStreetMioStandsWhereTheScriptPutsHer) {
     ASSERT_EQ(width, 640u);
     ASSERT_EQ(height, 360u);
     Dress dress;
+    const auto red = [&](int x, int y) {
+      const std::array<int, 3> p = nutmeg::testing::pixelAt(picture, width, x, y);
+      return p[0] >= p[1] + 60 && p[0] >= p[2] + 60;
+    };
     for (int y = 0; y < kBoxTop; ++y) {
+      int inRow = 0;
+      for (int x = 0; x < int(width); ++x) inRow += red(x, y);
+      if (inRow < 40) continue;  // the mouths' row, not the dress's (70 wide)
       for (int x = 0; x < int(width); ++x) {
-        const std::array<int, 3> p = nutmeg::testing::pixelAt(picture, width, x, y);
-        if (p[0] < p[1] + 60 || p[0] < p[2] + 60) continue;
+        if (!red(x, y)) continue;
         ++dress.pixels;
         dress.left = std::min(dress.left, x);
         dress.right = std::max(dress.right, x);
