@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1092,6 +1094,12 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     return false;
   };
 
+  // A stop signals this descriptor, which the loop's wait watches beside the sockets.
+  platform::net::Socket wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  {
+    std::lock_guard<std::mutex> hold(stopMutex_);
+    wakeFd_ = wake.fd();
+  }
   stopRequested_.store(0);
   heldBytes_.store(0);
   heldBytesPeak_.store(0);
@@ -1103,8 +1111,8 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
   size_t readyCapacity = 0;
   while (!stopRequested_.load()) {
     auto now = std::chrono::steady_clock::now();
-    // Short waits, so that a stop (the program's end on SIGTERM) is seen within a few hundredths of
-    // a second rather than half a second later.
+    // A stop ends the wait through the wake descriptor; the timeout bounds it where that could not
+    // be made.
     int timeoutMs = 50;
     watched.assign(1, &*listener);
     for (const auto& p : pending) {
@@ -1112,6 +1120,7 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(p->deadline - now).count();
       timeoutMs = int(std::clamp<int64_t>(left, 0, timeoutMs));
     }
+    if (wake.valid()) watched.push_back(&wake);
     if (readyCapacity < watched.size()) {
       readyCapacity = watched.size() * 2;
       ready.reset(new bool[readyCapacity]);
@@ -1147,6 +1156,11 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     }
   }
 
+  {
+    // No stop signals the descriptor once it is closed below.
+    std::lock_guard<std::mutex> hold(stopMutex_);
+    wakeFd_ = -1;
+  }
   listeningPort_.store(0);
   pending.clear();
   jobs->stop();
@@ -1159,15 +1173,26 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
   }
   ::shutdown(listener->fd(), SHUT_RDWR);
   listener->close();
-  running_.store(0);
   zuLogDebug("stop JSON-RPC server.");
+  {
+    std::lock_guard<std::mutex> hold(stopMutex_);
+    running_.store(0);
+  }
+  loopEnded_.notify_all();
   return 0;
 }
 
 void zuJsonRpcServer::stop() {
+  std::unique_lock<std::mutex> hold(stopMutex_);
   while (running_.load()) {
     stopRequested_.store(1);
-    zuThread::sleepMilliseconds(30);
+    if (wakeFd_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    }
+    // The loop ends within one wait of the flag; the bound is for a loop that has not yet reached its
+    // first wait (a start that reset the flag after this one set it).
+    loopEnded_.wait_for(hold, std::chrono::milliseconds(30), [this] { return running_.load() == 0; });
   }
 }
 
@@ -1213,7 +1238,8 @@ void zuJsonRpcListener::stop() {
   stopping_.store(true);
   while (!finished_.load()) {
     server_.stop();
-    zuThread::sleepMilliseconds(5);
+    // The thread marks its end right after the server's loop has returned.
+    if (!finished_.load()) zuThread::sleepMilliseconds(1);
   }
   thread_.join();
   stopping_.store(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,11 @@ private:
   std::unordered_map<uint32_t, Entry> methods_;
   std::atomic<uint8_t> running_{0};
   std::atomic<uint8_t> stopRequested_{0};
+  // While the loop runs: the event descriptor in its wait set, which a stop signals so the wait ends
+  // at once; the loop's end is told through the condition. Both under stopMutex_.
+  std::mutex stopMutex_;
+  std::condition_variable loopEnded_;
+  int wakeFd_ = -1;
   std::atomic<int> listeningPort_{0};
   std::atomic<uint64_t> heldBytes_{0};
   std::atomic<uint64_t> heldBytesPeak_{0};
