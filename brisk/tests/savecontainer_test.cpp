@@ -145,6 +145,50 @@ TEST_F(SaveContainerTest, RewrittenEntryMovesBehindTheOthers) {
   EXPECT_FALSE(exists(path() + ".bck"));
 }
 
+// A write of entries the file already holds byte for byte leaves the file as it is (the framework
+// saves its system area at every exit, most often unchanged); any difference replaces it.
+TEST_F(SaveContainerTest, WriteOfWhatTheFileHoldsLeavesItInPlace) {
+  const Bytes system = pattern(3000, 1), slot = pattern(5000, 2);
+  Bytes changed = system;
+  changed[1500] ^= 1;
+  const Bytes longer = pattern(3001, 1), other = pattern(200, 9);
+  const struct {
+    const char* name;
+    std::vector<SaveContainer::EntryWrite> group;
+    bool replaced;
+  } cases[] = {
+      {"the same entry", {{"savesys.dat", system.data(), system.size()}}, false},
+      {"both, as stored", {{"save00000.dat", slot.data(), slot.size()}, {"savesys.dat", system.data(), system.size()}}, false},
+      {"one byte changed", {{"savesys.dat", changed.data(), changed.size()}}, true},
+      {"one byte longer", {{"savesys.dat", longer.data(), longer.size()}}, true},
+      {"one stored, one changed", {{"save00000.dat", slot.data(), slot.size()}, {"savesys.dat", changed.data(), changed.size()}}, true},
+      {"a new name", {{"save00001.dat", other.data(), other.size()}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path());
+    SaveContainer container(path(), kKey);
+    ASSERT_EQ(container.writeEntry("savesys.dat", system.data(), system.size()), SaveContainer::kWritten);
+    ASSERT_EQ(container.writeEntry("save00000.dat", slot.data(), slot.size()), SaveContainer::kWritten);
+    const Bytes before = readBytes(path());
+    struct stat was, now;
+    ASSERT_EQ(stat(path().c_str(), &was), 0);
+
+    EXPECT_EQ(container.writeEntries(c.group), SaveContainer::kWritten);
+    ASSERT_EQ(stat(path().c_str(), &now), 0);
+    // A replacement renames a new file over the container.
+    EXPECT_EQ(now.st_ino != was.st_ino, c.replaced);
+    if (!c.replaced) {
+      EXPECT_EQ(readBytes(path()), before);
+    }
+    SaveContainer again(path(), kKey);
+    for (const SaveContainer::EntryWrite& write : c.group) {
+      EXPECT_EQ(read(again, write.name), Bytes(write.list, write.list + write.size)) << write.name;
+    }
+    EXPECT_FALSE(exists(path() + ".bck"));
+  }
+}
+
 // A grouped write replaces the file once: the rewritten entries leave their places, the others
 // close up in their order, and the group's data follows at the end in the group's order.
 TEST_F(SaveContainerTest, GroupedWriteMovesItsEntriesBehindTheOthersInOneReplacement) {

@@ -456,6 +456,9 @@ int SaveContainer::writeEntries(const std::vector<EntryWrite>& entries) {
     state = refreshLocked();
   }
   if (state != kOk) return kWriteFailed;
+  // Nothing to replace (the framework saves its system area at every exit, mostly unchanged): the
+  // file, verified just now, stays as it is and no flush waits on the disk.
+  if (!repaired && storedAsPackedLocked(packed)) return kWritten;
   // An entry keeps its directory place; a new name takes the first place neither used nor taken by
   // another new name of the group.
   std::array<bool, kMaxEntries> taken{};
@@ -473,6 +476,23 @@ int SaveContainer::writeEntries(const std::vector<EntryWrite>& entries) {
   }
   if (rewriteLocked(packed) != kWritten) return kWriteFailed;
   return repaired ? kWrittenAfterRepair : kWritten;
+}
+
+bool SaveContainer::storedAsPackedLocked(const std::vector<PackedEntry>& entries) const {
+  FileHandle in(openForReading(path_));
+  if (!in.valid()) return false;
+  std::vector<uint8_t> stored;
+  for (const PackedEntry& entry : entries) {
+    const int index = findLocked(entry.name);
+    if (index < 0) return false;
+    const Record& record = records_[size_t(index)];
+    if (record.size != entry.length) return false;
+    stored.resize(entry.length);
+    if (!readAt(in.get(), stored.data(), entry.length, record.offset) ||
+        std::memcmp(stored.data(), entry.bytes.data(), entry.length) != 0)
+      return false;
+  }
+  return true;
 }
 
 namespace {

@@ -98,7 +98,8 @@ class SaveContainer {
   // Stores every entry with one replacement of the file (the whole new container under the backup
   // name, flushed, renamed over the container, the folder flushed), so a crash leaves all of them
   // old or all of them new. Results as writeEntry; a repeated name or an empty group is
-  // kWriteFailed. On failure the container file is as it was.
+  // kWriteFailed. On failure the container file is as it was. A group whose every entry the file
+  // already holds byte for byte leaves the file untouched and is kWritten.
   int writeEntries(const std::vector<EntryWrite>& entries);
 
   // Replaces a damaged container: it is kept beside under the damaged-copy suffix (".bad" unless
@@ -154,6 +155,8 @@ class SaveContainer {
   };
   bool packEntry(const std::string& name, const uint8_t* list, size_t size, PackedEntry& out) const;
   int rewriteLocked(std::vector<PackedEntry>& entries);
+  // Every entry is in the file already, byte for byte as packed.
+  bool storedAsPackedLocked(const std::vector<PackedEntry>& entries) const;
   int findLocked(const std::string& name) const;
 
   std::mutex mutex_;  // the directory and the verified flag; readers and the writer share them
