@@ -76,6 +76,7 @@ public:
   void onPostDraw() override {}
   int onFinalize(float) override {
     record("finalize");
+    if (platform::window::Window* window = tovwrap::window()) windowEnabledAtFinalize.store(window->isEnabled() ? 1 : 0);
     return finalizePolls-- > 0 ? 0 : 1;
   }
   void onResolutionUpdated(int width, int height) override {
@@ -101,6 +102,7 @@ public:
   std::atomic<int> updates{0};
   std::atomic<int> draws{0};
   std::atomic<bool> quit{false};
+  std::atomic<int> windowEnabledAtFinalize{-1};  // -1: no window at the finalise
 
 private:
   void record(const std::string& call) {
@@ -196,6 +198,9 @@ TEST_F(ProgramRunTest, WindowClosedFromAnotherThreadEndsThroughTheMainFramesQuit
       "quit requested", "quit seen",   "command line 0",      "finalize",
   };
   EXPECT_EQ(frame_->calls(), expected);
+  // Once the main frame has finished nothing is presented any more: the finalise and the engine's
+  // teardown wait for no present.
+  EXPECT_EQ(frame_->windowEnabledAtFinalize.load(), 0);
   // A release build (no inf.dat): no debug text, and the run settings' defaults.
   EXPECT_EQ(frame_->runSettings, "fixed 0 rate 120 debug text 0");
 

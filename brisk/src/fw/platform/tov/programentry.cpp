@@ -136,7 +136,13 @@ public:
     if (closeRequested() && state.frame) state.frame->requestQuit();
     if (stepMainFrame()) {
       active_.store(false);
-      if (platform::window::Window* window = tovwrap::window()) window->postMessage(platform::window::kMsgClose);
+      if (platform::window::Window* window = tovwrap::window()) {
+        // Nothing is drawn from here on: the window keeps its last picture, and the render thread
+        // no longer presents into it, so the shutdown's work on that thread (and the thread's end)
+        // waits for no present, however slowly the machine presents.
+        window->setEnabled(false);
+        window->postMessage(platform::window::kMsgClose);
+      }
     }
   }
   void onLateUpdate() override {
