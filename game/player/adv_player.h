@@ -625,6 +625,9 @@ class AdvPlayer : public AdvAnimationHost {
   bool fastForwardBlocked = false;
   bool mediaSynced = false;
   AdvCommandBuffer frameCommandBuffer;
+  // The record of the last frame once it has been waited for, begun again by the next draw rather
+  // than a new one made (the begin starts it afresh); released with the adventure.
+  AdvCommandBuffer spareCommandBuffer;
   std::vector<AdvRenderPass> deferredRenderPasses;
   // The render-texture passes' objects, destroyed at the start of the next update.
   std::vector<AdvTransientPass> transientPasses;

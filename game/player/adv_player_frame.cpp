@@ -60,11 +60,13 @@ void beginMarker(zvkCommandBufferData* commandBuffer, const char* label) {
   zvkCmdDebugMarkerBegin(commandBuffer, &marker);
 }
 
-zvkCommandBufferData* beginCommandBuffer() {
+// Begins `reused` when given (a record no submission still reads), else a new command buffer.
+zvkCommandBufferData* beginCommandBuffer(zvkCommandBufferData* reused = nullptr) {
+  zvkCommandBufferData* commandBuffer = reused;
   zvkCreateCommandBufferArgs create{};
   create.code = 1100;
-  zvkCommandBufferData* commandBuffer = nullptr;
-  if (zvkCreateCommandBuffer(drawHandle(), &create, &commandBuffer) != 0 || !commandBuffer) return nullptr;
+  if (!commandBuffer && (zvkCreateCommandBuffer(drawHandle(), &create, &commandBuffer) != 0 || !commandBuffer))
+    return nullptr;
   zvkBeginCommandBufferArgs begin{};
   begin.code = zvkBEGIN_COMMAND_BUFFER_ARGS_CODE;
   zvkBeginCommandBuffer(commandBuffer, &begin);
@@ -280,12 +282,12 @@ void AdvPlayer::flushLanes() {
 void AdvPlayer::waitForFrame() {
   if (!frameCommandBuffer.get()) return;
   wait(frameCommandBuffer.get());
-  frameCommandBuffer.reset();
+  spareCommandBuffer = std::move(frameCommandBuffer);
 }
 
 void AdvPlayer::draw() {
   waitForFrame();
-  zvkCommandBufferData* commandBuffer = beginCommandBuffer();
+  zvkCommandBufferData* commandBuffer = beginCommandBuffer(spareCommandBuffer.release());
   if (!commandBuffer) return;
   frameCommandBuffer = AdvCommandBuffer(commandBuffer);
   deferredRenderPasses.clear();
@@ -500,6 +502,7 @@ void AdvPlayer::finalize() {
   if (laneResolver) laneResolver->setTarget(nullptr);
   clearScene(true);
   waitForFrame();
+  spareCommandBuffer.reset();
   transientPasses.clear();
   deferredRenderPasses.clear();
   laneResolver.reset();

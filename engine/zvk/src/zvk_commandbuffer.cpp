@@ -104,7 +104,9 @@ zvkStatus zvkBeginCommandBuffer(zvkCommandBufferData* commandBuffer, const zvkBe
   b.stream.clear();
   b.boundSets.clear();
   b.executed.clear();
-  b.drawSetup.clearBindings();
+  // The whole pending setup, dynamic offsets and index offset included: a buffer begun again (a
+  // frame's buffer kept for the next frame) records from the state a new one starts with.
+  b.drawSetup = zvk::DrawSetup{};
   b.lastPipeline = nullptr;
   return zvkSUCCESS;
 }

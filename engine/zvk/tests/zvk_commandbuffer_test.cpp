@@ -324,6 +324,75 @@ TEST_F(ZvkCommandBufferTest, DrawTakesAndClearsPendingBindings) {
   EXPECT_EQ(second.dynamicOffsets[1], 32u);
 }
 
+// A buffer begun again (the game keeps its frame's buffer for the next frame) records from the state a
+// new buffer starts with: the second frame sees nothing the first bound, offsets and index type included.
+TEST_F(ZvkCommandBufferTest, ABufferBegunAgainRecordsAsANewOne) {
+  zvkBufferData* vertices = buffer(16, 4, zvkBufferUsage::VERTEX_BIT);
+  zvkBufferData* indices = buffer(2, 6, zvkBufferUsage::INDEX_BIT);
+  zvkBufferData* values = buffer(4, 4, zvkBufferUsage::STRUCTURED_BIT);
+  zvkDescriptorSetData* set = storageSet(values);
+  ASSERT_NE(set, nullptr);
+  const uint32_t offsets[3] = {16, 32, 48};
+  const zvkViewport viewport{0, 0, 8, 8, 0.0f, 1.0f};
+  const zvkCmdDrawArgs draw{zvkCMD_DRAW_ARGS_CODE, 3, 0, 0, 0};
+  zvkCmdDebugMarkerArgs marker{};
+  marker.code = 3300;
+  marker.name = "first";
+
+  ASSERT_EQ(begin(), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdDebugMarkerBegin(cb_, &marker), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdSetViewport(cb_, &viewport), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBindVertexBuffer(cb_, 1, vertices, 16), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBindIndexBuffer(cb_, indices, 4, 1), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBindDescriptorSets(cb_, 0, 1, &set, 3, offsets), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdDraw(cb_, &draw), zvkSUCCESS);
+  // Bound after the draw: still pending when the recording ends.
+  ASSERT_EQ(zvkCmdBindIndexBuffer(cb_, indices, 2, 1), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBindDescriptorSets(cb_, 0, 1, &set, 0, nullptr), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdDebugMarkerEnd(cb_), zvkSUCCESS);
+  ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
+  ASSERT_EQ(submit(), zvkSUCCESS);
+  zvkWaitCommandBuffersArgs wait{zvkWAIT_COMMAND_BUFFERS_ARGS_CODE, 1, ~0ull};
+  ASSERT_EQ(zvkWaitCommandBuffers(1, &cb_, &wait), zvkSUCCESS);
+
+  // The same second frame on the kept buffer and on a new one.
+  const auto secondFrame = [&](zvkCommandBufferData* cb) {
+    zvkBeginCommandBufferArgs args{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
+    ASSERT_EQ(zvkBeginCommandBuffer(cb, &args), zvkSUCCESS);
+    ASSERT_EQ(zvkCmdDraw(cb, &draw), zvkSUCCESS);
+    ASSERT_EQ(zvkEndCommandBuffer(cb), zvkSUCCESS);
+  };
+  secondFrame(cb_);
+  zvkCommandBufferData* fresh = nullptr;
+  zvkCreateCommandBufferArgs create{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
+  ASSERT_EQ(zvkCreateCommandBuffer(instance_, &create, &fresh), zvkSUCCESS);
+  secondFrame(fresh);
+
+  for (zvkCommandBufferData* cb : {cb_, fresh}) {
+    SCOPED_TRACE(cb == cb_ ? "begun again" : "new");
+    const zvk::CommandStream& stream = cb->dx11.stream;
+    ASSERT_EQ(stream.commands().size(), 1u);
+    const auto& recorded = std::get<zvk::CmdDraw>(stream.commands()[0]);
+    EXPECT_EQ(recorded.setup.size, sizeof(zvk::DrawSetupRecord));
+    const zvk::DrawSetup setup = stream.drawSetup(recorded.setup).expand();
+    EXPECT_EQ(setup.pipeline, nullptr);
+    EXPECT_EQ(setup.setCount, 0u);
+    EXPECT_EQ(setup.vertexBufferCount, 0u);
+    EXPECT_EQ(setup.indexBuffer, nullptr);
+    EXPECT_EQ(setup.indexOffset, 0u);
+    EXPECT_EQ(setup.indexType, 0u);
+    EXPECT_EQ(setup.dynamicOffsetCount, 0u);
+    for (uint32_t offset : setup.dynamicOffsets) EXPECT_EQ(offset, 0u);
+    EXPECT_TRUE(cb->dx11.boundSets.empty());
+    EXPECT_TRUE(cb->dx11.executed.empty());
+    EXPECT_EQ(cb->dx11.lastPipeline, nullptr);
+    EXPECT_EQ(cb->dx11.renderPass, nullptr);
+    EXPECT_FALSE(cb->dx11.useSecondary);
+  }
+  zvkDestroyCommandBuffer(fresh);
+  zvkDestroyDescriptorSet(set);
+}
+
 // A draw's copy of its setup holds every set, vertex binding and dynamic offset it took, in order,
 // and no entry it did not take: a table from none to all sixteen of each.
 TEST_F(ZvkCommandBufferTest, ADrawsSetupKeepsWhatItTookAndNothingMore) {

@@ -277,6 +277,22 @@ TEST_F(AdvPlayerFrames, ADrawDuringAReloadDrawsNothing) {
   EXPECT_EQ(player.frameCommandBuffer.get(), nullptr);
 }
 
+// Each draw begins the record of the frame before once that frame has been waited for, rather
+// than making a new one; the adventure's end releases it.
+TEST_F(AdvPlayerFrames, DrawsBeginTheLastFramesRecordAgain) {
+  player.draw();
+  zvkCommandBufferData* first = player.frameCommandBuffer.get();
+  ASSERT_NE(first, nullptr);
+  player.draw();
+  EXPECT_EQ(player.frameCommandBuffer.get(), first);
+  EXPECT_EQ(player.spareCommandBuffer.get(), nullptr);
+  player.waitForFrame();
+  EXPECT_EQ(player.frameCommandBuffer.get(), nullptr);
+  EXPECT_EQ(player.spareCommandBuffer.get(), first);
+  player.finalize();
+  EXPECT_EQ(player.spareCommandBuffer.get(), nullptr);
+}
+
 TEST_F(AdvPlayerFrames, TheTargetIsClearedAndSizesTheScreen) {
   zvkInstanceData* device = tovGetDrawHandle(engine.instance);
   std::vector<uint8_t> pixels(64 * 32 * 4, 0xAB);

@@ -295,6 +295,12 @@ class UniqueHandle {
     object_ = nullptr;
   }
   T* get() const { return object_; }
+  // Gives the handle up to the caller, who destroys it.
+  T* release() {
+    T* object = object_;
+    object_ = nullptr;
+    return object;
+  }
   explicit operator bool() const { return object_ != nullptr; }
 
  private:
