@@ -66,7 +66,8 @@ private:
 std::mutex RecordingMenuApi::lock_;
 std::vector<std::string> RecordingMenuApi::handed_;
 
-// An application that starts at once and does nothing.
+// An application that starts at once and does nothing; it takes the screen's size at once, so that
+// its sub-frame makes the FL runtime its updates run.
 class IdleApplication final : public game::IApplication {
 public:
   void onStart() override {}
@@ -76,8 +77,8 @@ public:
   int update(float) override { return 0; }
   void postDraw() override {}
   void draw() override {}
-  int onResolutionChanging(int, int) override { return 0; }
-  int onResolutionChanged(int, int) override { return 0; }
+  int onResolutionChanging(int, int) override { return 1; }
+  int onResolutionChanged(int, int) override { return 1; }
   void suspend() override {}
   void resume() override {}
 };

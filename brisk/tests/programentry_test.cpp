@@ -216,7 +216,8 @@ TEST_F(ProgramRunTest, WindowClosedFromAnotherThreadEndsThroughTheMainFramesQuit
 }
 
 TEST_F(ProgramRunTest, CloseDuringInitialisationWaitsForTheMainFrameToFinish) {
-  frame_->initializePolls = 20;
+  // Many frames' worth of polls (a frame polls the initialise up to 64 times).
+  frame_->initializePolls = 2000;
   std::thread closer = closeWhen([this] { return frame_->initializeCalls.load() > 0; });
   const int status = runMain(0, nullptr);
   closer.join();

@@ -45,7 +45,9 @@ TEST(SubFrameDriver, InitialiseThatNeverEndsNeverStarts) {
   fixture.script(SubFrameKind::Patch, {.initialize = {0}});
   EXPECT_EQ(driveUntilDone(fixture.frame(), kPatch, 10), 0);
   EXPECT_EQ(fixture.log.front(), "k4.initialize=0");
-  EXPECT_EQ(fixture.log.size(), 8u);  // one call to begin, one to make it, then initialise each time
+  // One call to begin; in the next one poll makes it, and every other poll of it and of the calls
+  // after it asks the initialise again.
+  EXPECT_EQ(fixture.log.size(), size_t(9 * MainFrame::kPollsPerCall - 1));
   for (const std::string& line : fixture.log) EXPECT_EQ(line, "k4.initialize=0");
   EXPECT_EQ(fixture.frame().currentKind(), 0);
 }
@@ -105,33 +107,63 @@ TEST(SubFrameDriver, FinishingItselfWithResultZeroGivesOne) {
   EXPECT_EQ(fixture.log.back(), "k4.delete");
 }
 
-// A quit asked for at any step of the driver ends in the quit code once the sub-frame is gone, also
-// when the sub-frame was already finishing with a result of its own.
+// A quit asked for at any step a call can end at (while the sub-frame is being made, while it runs,
+// while its finalise takes more polls than a call has) ends in the quit code once the sub-frame is
+// gone, also when the sub-frame was already finishing with a result of its own.
 TEST(SubFrameDriver, QuitAtEveryRunStepGivesQuitCodeAfterTeardown) {
-  for (int quitStep = 0; quitStep <= 6; ++quitStep) {
+  // Each longer than a call's polls.
+  std::vector<int> longInitialize(MainFrame::kPollsPerCall + 1, 0), longFinalize(MainFrame::kPollsPerCall + 1, 0);
+  longInitialize.push_back(1);
+  longFinalize.push_back(1);
+  for (int quitStep : {1, 2, 5}) {
     SCOPED_TRACE(quitStep);
     MainFrameFixture fixture;
-    fixture.script(SubFrameKind::Patch, {.update = {0, 0, 3}});
+    fixture.script(SubFrameKind::Patch, {.initialize = longInitialize, .update = {0, 0, 3}, .finalize = longFinalize});
     MainFrame& frame = fixture.frame();
     int r = 0;
+    bool asked = false;
     for (int i = 0; i < 30 && r == 0; ++i) {
-      if (frame.runStep == quitStep && !frame.finishRequested) frame.requestQuit();
+      if (frame.runStep == quitStep && !frame.finishRequested) {
+        frame.requestQuit();
+        asked = true;
+      }
       r = frame.runSubFrame(kPatch, 0.0f);
     }
+    EXPECT_TRUE(asked);
     EXPECT_EQ(r, MainFrame::kQuitCode);
     EXPECT_FALSE(frame.finishRequested);
     EXPECT_EQ(frame.child, nullptr);
     ASSERT_GE(fixture.log.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(fixture.log.end() - 4, fixture.log.end()),
-              (Log{"k4.leave", "k4.stop", "k4.finalize=1", "k4.delete"}));
+    EXPECT_EQ(fixture.log.back(), "k4.delete");
   }
+}
+
+// Outside a quit too the driver's steps take no frame of their own: after the call that begins it,
+// one call makes, initialises and starts a sub-frame, the next updates it, and the call in which it
+// finishes also leaves, stops, finalises and deletes it; a running sub-frame is updated once a call.
+TEST(SubFrameDriver, OneCallMakesAndStartsAndOneTearsDown) {
+  MainFrameFixture fixture;
+  fixture.script(SubFrameKind::Patch, {.initialize = {0, 0, 1}, .update = {0, 0, 7}, .finalize = {0, 1}});
+  MainFrame& frame = fixture.frame();
+  EXPECT_EQ(frame.runSubFrame(kPatch, 0.016f), 0);
+  EXPECT_TRUE(fixture.log.empty());
+  EXPECT_EQ(frame.runSubFrame(kPatch, 0.016f), 0);
+  EXPECT_EQ(fixture.log, (Log{"k4.initialize=0", "k4.initialize=0", "k4.initialize=1", "k4.start"}));
+  EXPECT_EQ(frame.runStep, 2);
+  EXPECT_EQ(frame.runSubFrame(kPatch, 0.016f), 0);
+  EXPECT_EQ(frame.runSubFrame(kPatch, 0.016f), 0);
+  EXPECT_EQ(fixture.log.back(), "k4.update=0");
+  EXPECT_EQ(frame.runSubFrame(kPatch, 0.016f), 7);
+  EXPECT_EQ(std::vector<std::string>(fixture.log.end() - 6, fixture.log.end()),
+            (Log{"k4.update=7", "k4.leave", "k4.stop", "k4.finalize=0", "k4.finalize=1", "k4.delete"}));
+  EXPECT_EQ(frame.child, nullptr);
 }
 
 // After a quit the driver's steps take no frame of their own: the making and initialise of a
 // sub-frame still being made, its leave, stop, finalise and deletion run in one call, up to the
 // call's limit of polls; only the first poll of a call is given the frame's time.
 TEST(SubFrameDriver, AQuitTearsDownWithinTheCallsItsPollsNeed) {
-  std::vector<int> longFinalize(MainFrame::kQuitPollsPerCall + 1, 0);
+  std::vector<int> longFinalize(MainFrame::kPollsPerCall + 1, 0);
   longFinalize.push_back(1);
   const struct {
     const char* name;
@@ -169,7 +201,8 @@ TEST(SubFrameDriver, PausedMainFrameSkipsUpdateButStillTearsDown) {
   MainFrameFixture fixture;
   fixture.script(SubFrameKind::Patch, {});
   MainFrame& frame = fixture.frame();
-  for (int i = 0; i < 4; ++i) frame.runSubFrame(kPatch, 0.0f);
+  frame.runSubFrame(kPatch, 0.0f);  // begun
+  frame.runSubFrame(kPatch, 0.0f);  // made and started
   frame.setPausedByte(true);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);
   EXPECT_EQ(fixture.log, (Log{"k4.initialize=1", "k4.start"}));

@@ -59,15 +59,22 @@ int MainFrame::destroySubFrame(float frameTime) {
 }
 
 int MainFrame::runSubFrame(int32_t kind, float frameTime) {
-  // Once a quit is asked for, the driver's steps wait no frame for one another: up to
-  // kQuitPollsPerCall polls run in one call (the making and initialise of a sub-frame still being
-  // made, then its leave, stop, finalise and deletion), so a slow frame rate does not slow the
-  // program's exit. Only the first poll of a call is given the frame's time, so a step that waits
-  // for time waits as long as before; a running sub-frame that finishes a chain of its own is still
-  // updated once a call.
+  // The driver's steps wait no frame for one another: up to kPollsPerCall polls run in one call (the
+  // making, initialise and start of a sub-frame, and its leave, stop, finalise and deletion), so that the
+  // start-up screens pass in as many frames as their sub-frames' own waits take, and a slow frame
+  // rate does not slow the program's exit. A running sub-frame is updated once a call, with the
+  // frame's time: the call ends when it is running, unless a quit is asked for (its teardown goes
+  // on in the same call). Only the first poll of a call is given the frame's time, so a step that
+  // waits for time waits as long as before; a running sub-frame that finishes a chain of its own is
+  // still updated once a call.
+  // The call that begins a sub-frame does only that (the main frame's first update shows its black
+  // start, and each sub-frame is made in the frame after the one before it ended), unless a quit
+  // is asked for.
+  const bool beginning = runStep == 0;
   int r = runSubFrameStep(kind, frameTime);
-  for (int poll = 1; r == 0 && finishRequested && poll < kQuitPollsPerCall; ++poll) {
-    if (runStep == 2 && child && child->lastInChain() != child) break;
+  if (beginning && !finishRequested) return r;
+  for (int poll = 1; r == 0 && poll < kPollsPerCall; ++poll) {
+    if (runStep == 2 && (!finishRequested || (child && child->lastInChain() != child))) break;
     r = runSubFrameStep(kind, 0.0f);
   }
   return r;

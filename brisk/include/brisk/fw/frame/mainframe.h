@@ -97,8 +97,8 @@ class MainFrame final : public FrameBase,
 public:
   static constexpr int kWindowless = 4;     // start flag: no GUI, no game pad, no engine drawing
   static constexpr int kQuitCode = -11304;  // the update's result after a quit request
-  // Polls of the sub-frame driver in one call once a quit is asked for.
-  static constexpr int kQuitPollsPerCall = 64;
+  // Polls of the sub-frame driver in one call (see runSubFrame).
+  static constexpr int kPollsPerCall = 64;
 
   static void createInstance(int width, int height, int flags);
   // The same over the services given (tests, and programs that bring their own).

@@ -38,6 +38,7 @@ namespace {
 // Between two finalise polls after the loop; the render thread keeps running meanwhile.
 constexpr std::chrono::nanoseconds kFinalizePollInterval{14285000};
 constexpr float kFinalizeFrameTime = 0.014285f;
+constexpr int kInitializePollsPerFrame = 64;
 // A FL runtime still there after the main frame finished is disposed with up to this many polls,
 // a millisecond apart (its managers drain their loads and sounds).
 constexpr int kFlDisposePolls = 3000;
@@ -268,7 +269,12 @@ bool stepMainFrame() {
   if (!state.frame) return true;
   const int64_t now = steadyNow();
   if (state.stepState == 0) {
-    if (state.frame->onInitialize(0.0f) > 0) {
+    // The initialise's steps wait no frame for one another (those that wait for a thread or a load
+    // answer 0 until it is there): up to this many polls a frame.
+    int initialized = 0;
+    for (int poll = 0; poll < kInitializePollsPerFrame && (initialized = state.frame->onInitialize(0.0f)) == 0; ++poll) {
+    }
+    if (initialized > 0) {
       state.mainFrameReady.store(true);
       state.frame->onResolutionUpdated(framebufferWidth(), framebufferHeight());
       state.previousStep = now;
