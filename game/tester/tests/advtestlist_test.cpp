@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -242,29 +243,56 @@ TEST(AdvCaptureRecorder, TheEntryTextIsTheSpeakerAndTheFirstLine) {
 namespace brisk::game {
 namespace {
 
-// A build killed (SIGKILL) at moments spread over its captures, in a child of this process: each
-// capture copies a save data file of 2 MB beside the list and rewrites the list. Whenever the kill
-// lands, the list is absent or parses whole, and every test it names has its file, whole.
+// Starts a build that captures until it is killed, in a child of this process: each capture copies
+// the save data file beside the list and rewrites the list.
+pid_t startEndlessBuild(BuildBench& bench) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto made = bench.tester({"-tdir", "root", "-tbuild", "builds", "0", "100000", "lab"});
+    for (AdvCaptureRecorder* recorder = made->recorder(); recorder != nullptr;) {
+      recorder->update(1);
+      recorder->record(nullptr);
+      recorder->acknowledge();
+    }
+    _exit(1);
+  }
+  return pid;
+}
+
+// A build killed (SIGKILL) at moments spread over its captures: each capture copies a save data
+// file of 2 MB beside the list and rewrites the list. Whenever the kill lands, the list is absent or
+// parses whole, and every test it names has its file, whole. The moments spread over twice the time
+// a first build takes to list its first test on this machine (a loaded two-core machine takes many
+// times a quiet one's), so that kills fall both before and after it.
 TEST(AdvCaptureRecorder, ABuildKilledAtAnyMomentLeavesEveryListedTestWithItsWholeFile) {
-  std::mt19937 random(20261229);
-  std::uniform_int_distribution<int> delayMicros(0, 40000);
   const std::string saved(2 << 20, 's');
+  auto firstListing = std::chrono::microseconds(40000);
+  {
+    BuildBench bench;
+    bench.folder.write("player/udat.bin", saved);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = startEndlessBuild(bench);
+    ASSERT_GE(pid, 0);
+    const fs::path list = bench.root() / "builds" / kTestListFile;
+    while (!fs::exists(list) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    firstListing = std::max(firstListing, std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(fs::exists(list)) << "a build listed no test in 30 s";
+  }
+  std::mt19937 random(20261229);
+  std::uniform_int_distribution<long> delayMicros(0, 2 * long(firstListing.count()));
   int roundsWithTests = 0, roundsWithoutList = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     BuildBench bench;
     bench.folder.write("player/udat.bin", saved);
-    const pid_t pid = fork();
+    const pid_t pid = startEndlessBuild(bench);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      auto made = bench.tester({"-tdir", "root", "-tbuild", "builds", "0", "100000", "lab"});
-      for (AdvCaptureRecorder* recorder = made->recorder(); recorder != nullptr;) {
-        recorder->update(1);
-        recorder->record(nullptr);
-        recorder->acknowledge();
-      }
-      _exit(1);
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
     kill(pid, SIGKILL);
     int status = 0;
@@ -287,8 +315,8 @@ TEST(AdvCaptureRecorder, ABuildKilledAtAnyMomentLeavesEveryListedTestWithItsWhol
     }
   }
   // The kills fell both before the first test was listed and after.
-  EXPECT_GT(roundsWithTests, 0);
-  EXPECT_GT(roundsWithoutList, 0);
+  EXPECT_GT(roundsWithTests, 0) << "first listing after " << firstListing.count() << " us";
+  EXPECT_GT(roundsWithoutList, 0) << "first listing after " << firstListing.count() << " us";
 }
 
 }  // namespace
